@@ -46,8 +46,16 @@ public class ZipFile implements ZipConstants, Closeable {
       throw new IllegalArgumentException("Illegal mode: 0x" + Integer.toHexString(mode));
     }
     String path = file.getPath();
-    // The file's own open failure ("x (No such file or directory)") comes first.
-    new FileInputStream(file).close();
+    // The file's own open failure comes first, as "x (No such file or directory)".
+    try {
+      new FileInputStream(file).close();
+    } catch (java.io.FileNotFoundException e) {
+      String text = e.getMessage();
+      if (text != null && !text.startsWith(path)) {
+        throw new java.io.FileNotFoundException(path + " (" + text + ")");
+      }
+      throw e;
+    }
     if (file.length() == 0) {
       throw new ZipException("zip file is empty");
     }
