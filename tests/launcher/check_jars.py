@@ -155,6 +155,41 @@ with tempfile.TemporaryDirectory() as work:
                z.read("e/69999.txt") == b"entry 69999\n", "zip64 archive through zipfile")
     both(["-cp", counter, "ZipCount", "ours-qrun.zip"], work, what="ZipFile over our zip64")
 
+    # Archives of the zip tool (-0, -9, from standard input: data descriptors, -fz: zip64
+    # records), of the jar tool, and gzip's streams, read by ZipFile, ZipInputStream and
+    # GZIPInputStream as java reads them.
+    tools = os.path.join(work, "tools")
+    os.makedirs(os.path.join(tools, "in", "sub"))
+    for i, size in enumerate((0, 1, 5000, 70000)):
+        with open(os.path.join(tools, "in", "sub" if i % 2 else "", f"f{i}.txt"), "wb") as f:
+            f.write(bytes((k * 7 + k // 300) % 251 for k in range(size)))
+    dumper = os.path.join(work, "dumper")
+    subprocess.run([javac, "-source", "8", "-target", "8", "-bootclasspath", rt_jar, "-nowarn",
+                    "-d", dumper, os.path.join(source_dir, "ArchiveDump.java")], check=True,
+                   capture_output=True)
+    made = []
+    if shutil.which("zip"):
+        for name, flags in (("stored.zip", ["-0"]), ("best.zip", ["-9"]), ("zip64.zip", ["-fz"])):
+            subprocess.run(["zip", "-q", "-r", *flags, os.path.join("..", name), "."],
+                           cwd=os.path.join(tools, "in"), check=True)
+            made.append(name)
+        with open(os.path.join(tools, "in", "f2.txt"), "rb") as f:
+            subprocess.run(["zip", "-q", "-", "-"], stdin=f, check=True,
+                           stdout=open(os.path.join(tools, "stdin.zip"), "wb"))
+        made.append("stdin.zip")
+    subprocess.run(["jar", "--create", "--file", os.path.join(tools, "tool.jar"), "-C",
+                    os.path.join(tools, "in"), "."], check=True)
+    made.append("tool.jar")
+    if shutil.which("gzip"):
+        for level in ("-1", "-9"):
+            with open(os.path.join(tools, "in", "sub", "f3.txt"), "rb") as f:
+                data = subprocess.run(["gzip", level, "-c"], stdin=f, check=True,
+                                      capture_output=True).stdout
+            with open(os.path.join(tools, f"f3{level}.gz"), "wb") as f:
+                f.write(data + data)  # two members
+            made.append(f"f3{level}.gz")
+    both(["-cp", dumper, "ArchiveDump", *made], tools, what="archives of the tools")
+
     # Debian's cdi-api: its Class-Path is absolute and continued, one of its jars missing; and
     # plexus-utils2 (multi-release) read as Java 8 reads it, its versioned entries ignored.
     names = os.path.join(work, "names")
