@@ -252,6 +252,16 @@ with tempfile.TemporaryDirectory() as work:
                         b"Manifest-Version: 1.0\r\n"), f"{name}: manifest")
         except (OSError, zipfile.BadZipFile) as e:
             expect(False, f"{name}: {e}")
+    # The same archives and the zip64 one through unzip -t and jar tf.
+    for path in (os.path.join(scratch, "streams.zip"), os.path.join(scratch, "streams.jar"),
+                 os.path.join(work, "ours-qrun.zip")):
+        if shutil.which("unzip"):
+            r = subprocess.run(["unzip", "-tq", path], capture_output=True, text=True)
+            expect(r.returncode == 0 and "No errors detected" in r.stdout,
+                   f"unzip -t {path}: {r.returncode} {r.stdout[-300:]!r}")
+        r = subprocess.run(["jar", "tf", path], capture_output=True, text=True)
+        expect(r.returncode == 0 and r.stdout.count("\n") >= 2,
+               f"jar tf {path}: {r.returncode} {r.stderr[-300:]!r}")
 
 if failures:
     print(f"{len(failures)} failures")
