@@ -1,5 +1,7 @@
 #include "launcher/ArgumentTranslation.h"
 
+#include <dirent.h>
+
 #include <cstring>
 
 #include "launcher/JarManifest.h"
@@ -46,7 +48,46 @@ constexpr const char* kKernelPrefixes[] = {
     "-Xms",
 };
 
+bool endsWith(const std::string& text, const char* suffix) {
+  const std::size_t n = std::strlen(suffix);
+  return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
 }  // namespace
+
+std::string expandClassPathWildcards(const std::string& path) {
+  std::string out;
+  bool first = true;
+  auto add = [&](const std::string& entry) {
+    if (!first) out += ':';
+    out += entry;
+    first = false;
+  };
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string entry = path.substr(start, end - start);
+    start = end + 1;
+    if (entry != "*" && !endsWith(entry, "/*")) {
+      add(entry);
+      continue;
+    }
+    const std::string dir = entry.size() == 1 ? "" : entry.substr(0, entry.size() - 1);
+    std::vector<std::string> jars;
+    if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
+      while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (endsWith(name, ".jar") || endsWith(name, ".JAR")) jars.push_back(dir + name);
+      }
+      ::closedir(d);
+    }
+    // An entry that names no jar stays as it is, as java leaves it.
+    if (jars.empty()) add(entry);
+    for (const std::string& jar : jars) add(jar);
+  }
+  return out;
+}
 
 bool isKernelOption(const std::string& option) {
   for (const char* prefix : kKernelPrefixes) {
@@ -94,7 +135,7 @@ Translation translateArguments(int argc, const char* const* argv,
         t.message = "Error: " + arg + " requires a class path";
         return t;
       }
-      t.options.push_back("-Djava.class.path=" + std::string(argv[++i]));
+      t.options.push_back("-Djava.class.path=" + expandClassPathWildcards(argv[++i]));
       classPathGiven = true;
       continue;
     }
@@ -141,6 +182,14 @@ Translation translateArguments(int argc, const char* const* argv,
   // does the one -cp gives.
   if (!classPathGiven && (classpathEnvironment == nullptr || classpathEnvironment[0] == '\0')) {
     t.options.insert(t.options.begin(), "-Djava.class.path=.");
+  } else if (!classPathGiven) {
+    // CLASSPATH's "dir/*" entries expand here as -cp's do; the kernel takes
+    // CLASSPATH as it is otherwise.
+    const std::string environment = classpathEnvironment;
+    const std::string expanded = expandClassPathWildcards(environment);
+    if (expanded != environment) {
+      t.options.insert(t.options.begin(), "-Djava.class.path=" + expanded);
+    }
   }
   t.outcome = Translation::Outcome::kRun;
   return t;

@@ -40,6 +40,12 @@ bool isKernelOption(const std::string& option);
 // or null when it is unset.
 Translation translateArguments(int argc, const char* const* argv, const char* classpathEnvironment);
 
+// A class path with each "*" or "dir/*" entry replaced by the directory's
+// files ending in ".jar" or ".JAR" (directory order; an entry that names no
+// jar, the directory missing or empty, stays as it is), as java's launcher
+// expands them.
+std::string expandClassPathWildcards(const std::string& path);
+
 // For -jar: reads the jar's Main-Class into mainClass; on failure the
 // outcome becomes kJarError with java's text in message.
 void resolveJarMainClass(Translation& t);

@@ -2,7 +2,12 @@
 // of random ones against the translation's invariants.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -211,6 +216,27 @@ TEST(QrunJar, MainClassOfManifest) {
   for (const Case& c : cases) {
     EXPECT_EQ(qvm::launcher::mainClassOf(c.manifest), c.main) << c.manifest;
   }
+}
+
+// "*" and "dir/*" entries: the directory's .jar and .JAR files; other entries,
+// and a wildcard that names no jar, as they are.
+TEST(QrunJar, ClassPathWildcards) {
+  char root[] = "/tmp/qrun-wildcards-XXXXXX";
+  ASSERT_NE(::mkdtemp(root), nullptr);
+  const std::string dir = root;
+  for (const char* name : {"a.jar", "b.JAR", "c.zip", "d.jar.txt"}) {
+    std::ofstream(dir + "/" + name) << "x";
+  }
+  const std::string expanded = qvm::launcher::expandClassPathWildcards("x:" + dir + "/*:y");
+  EXPECT_TRUE(expanded == "x:" + dir + "/a.jar:" + dir + "/b.JAR:y" ||
+              expanded == "x:" + dir + "/b.JAR:" + dir + "/a.jar:y")
+      << expanded;
+  EXPECT_EQ(qvm::launcher::expandClassPathWildcards("/nonexistent/*:z"), "/nonexistent/*:z");
+  EXPECT_EQ(qvm::launcher::expandClassPathWildcards("a*:b/c"), "a*:b/c");
+  for (const char* name : {"a.jar", "b.JAR", "c.zip", "d.jar.txt"}) {
+    std::remove((dir + "/" + name).c_str());
+  }
+  ::rmdir(root);
 }
 
 // java's texts for jars that cannot run, from real files.

@@ -88,6 +88,12 @@ with tempfile.TemporaryDirectory() as work:
              "Manifest-Version: 1.0\r\nMain-Class: Props\r\n\r\n")
     both(["-Dsun.java.command=x", "-jar", "props.jar", "a", "b c"], work, what="-jar properties")
     both(["-cp", props, "Props", "a"], work, {"CLASSPATH": "ignored"}, what="-cp properties")
+    # "dir/*" expands in java.class.path itself, from -cp and from CLASSPATH (one jar there).
+    os.makedirs(os.path.join(work, "propjars"))
+    shutil.copy(os.path.join(work, "props.jar"), os.path.join(work, "propjars", "p.jar"))
+    os.makedirs(os.path.join(work, "nojars"))
+    both(["-cp", "propjars/*:nojars/*:absent/*", "Props"], work, what="-cp dir/* property")
+    both(["Props"], work, {"CLASSPATH": "propjars/*"}, what="CLASSPATH dir/*")
 
     # Damaged jars: on -cp they are passed over; with -jar java's texts and status 1.
     with open(os.path.join(work, "text.jar"), "w") as f:
