@@ -73,6 +73,13 @@ with tempfile.TemporaryDirectory() as work:
     both(["app.Main"], work, {"CLASSPATH": "plain.jar"}, what="CLASSPATH")
     both(["-cp", "jars/*", "app.Main"], work, what="dir/*")
     both(["-jar", "app.jar", "first", "second"], work, what="-jar")
+    # Names with a space: on -cp as they are, in a Class-Path as %20.
+    make_jar(os.path.join(work, "with space.jar"), classes, ["lib/Greeting.class"])
+    make_jar(os.path.join(work, "spaced.jar"), classes, ["app/Main.class", "app/message.txt"],
+             "Manifest-Version: 1.0\r\nMain-Class: app.Main\r\n"
+             "Class-Path: with%20space.jar\r\n\r\n")
+    both(["-jar", "spaced.jar"], work, what="Class-Path with %20")
+    both(["-cp", "jars/one.jar:with space.jar", "app.Main"], work, what="-cp with a space")
     both(["-cp", "nothing-here", "-jar", "app.jar"], work, what="-jar over -cp")
     # What -jar sets: java.class.path the jar alone, sun.java.command "FILE args".
     props = os.path.join(work, "props")
