@@ -233,6 +233,33 @@ TEST_F(ZipLibraryTest, ArchivesOfTheVirtualTreeOpenThroughTheCallbacks) {
   expectReadsBack(path, manifest["deflated.zip"]);
 }
 
+// zip64 end records: 70,000 members open and are found by name; a record
+// that lies about the count or a locator that points past the end is refused
+// with its reason, the count before any allocation.
+TEST_F(ZipLibraryTest, Zip64EndRecordsAreReadBoundsChecked) {
+  const char* message = nullptr;
+  ZipArchive* archive = ZipLibrary::open(archives->path("zip64-count.zip").c_str(), &message);
+  ASSERT_NE(archive, nullptr) << message;
+  EXPECT_EQ(archive->total, 70000);
+  ZipEntry* entry = ZipLibrary::findEntry(archive, "e/69999");
+  ASSERT_NE(entry, nullptr);
+  char text[8] = {};
+  ASSERT_EQ(entry->size, 6);
+  ASSERT_TRUE(ZipLibrary::readEntry(archive, entry, text));
+  EXPECT_STREQ(text, "69999\n");
+  ZipLibrary::freeEntry(archive, entry);
+  ZipLibrary::close(archive);
+  const std::pair<const char*, const char*> damaged[] = {
+      {"zip64-huge-count.zip", "central directory truncated"},
+      {"zip64-bad-locator.zip", "bad zip64 end record"},
+  };
+  for (const auto& [name, reason] : damaged) {
+    message = nullptr;
+    EXPECT_EQ(ZipLibrary::open(archives->path(name).c_str(), &message), nullptr) << name;
+    EXPECT_STREQ(message, reason) << name;
+  }
+}
+
 // The end record's disk numbers and count on this disk are not read, as
 // java does not read them: an archive whose fields say otherwise opens.
 TEST_F(ZipLibraryTest, DiskFieldsOfTheEndRecordAreNotRead) {
