@@ -1,6 +1,10 @@
 #include "launcher/ArgumentTranslation.h"
 
+#include <dirent.h>
+
 #include <cstring>
+
+#include "launcher/JarManifest.h"
 
 namespace qvm::launcher {
 
@@ -44,7 +48,46 @@ constexpr const char* kKernelPrefixes[] = {
     "-Xms",
 };
 
+bool endsWith(const std::string& text, const char* suffix) {
+  const std::size_t n = std::strlen(suffix);
+  return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
 }  // namespace
+
+std::string expandClassPathWildcards(const std::string& path) {
+  std::string out;
+  bool first = true;
+  auto add = [&](const std::string& entry) {
+    if (!first) out += ':';
+    out += entry;
+    first = false;
+  };
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string entry = path.substr(start, end - start);
+    start = end + 1;
+    if (entry != "*" && !endsWith(entry, "/*")) {
+      add(entry);
+      continue;
+    }
+    const std::string dir = entry.size() == 1 ? "" : entry.substr(0, entry.size() - 1);
+    std::vector<std::string> jars;
+    if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
+      while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (endsWith(name, ".jar") || endsWith(name, ".JAR")) jars.push_back(dir + name);
+      }
+      ::closedir(d);
+    }
+    // An entry that names no jar stays as it is, as java leaves it.
+    if (jars.empty()) add(entry);
+    for (const std::string& jar : jars) add(jar);
+  }
+  return out;
+}
 
 bool isKernelOption(const std::string& option) {
   for (const char* prefix : kKernelPrefixes) {
@@ -55,9 +98,10 @@ bool isKernelOption(const std::string& option) {
 
 const char* usageText() {
   return "Usage: qrun [-options] class [args...]\n"
+         "   or  qrun [-options] -jar jarfile [args...]\n"
          "where options include:\n"
-         "    -cp <directories separated by :>\n"
-         "    -classpath <directories separated by :>\n"
+         "    -cp <directories and jar files separated by :>\n"
+         "    -classpath <directories and jar files separated by :>\n"
          "                  the class path of the application\n"
          "    -D<name>=<value>\n"
          "                  set a system property\n"
@@ -91,9 +135,19 @@ Translation translateArguments(int argc, const char* const* argv,
         t.message = "Error: " + arg + " requires a class path";
         return t;
       }
-      t.options.push_back("-Djava.class.path=" + std::string(argv[++i]));
+      t.options.push_back("-Djava.class.path=" + expandClassPathWildcards(argv[++i]));
       classPathGiven = true;
       continue;
+    }
+    if (arg == "-jar") {
+      if (i + 1 >= argc || argv[i + 1] == nullptr) {
+        t.outcome = Translation::Outcome::kUsage;
+        t.message = "Error: -jar requires jar file specification";
+        return t;
+      }
+      t.jarFile = argv[++i];
+      ++i;
+      break;
     }
     if (!isKernelOption(arg)) {
       t.outcome = Translation::Outcome::kUnrecognized;
@@ -102,6 +156,19 @@ Translation translateArguments(int argc, const char* const* argv,
     }
     if (startsWith(arg, "-version")) versionOnly = true;
     t.options.push_back(arg);
+  }
+  if (!t.jarFile.empty()) {
+    // The jar is the whole class path: -cp and CLASSPATH give way to it.
+    std::vector<std::string> kept;
+    for (std::string& option : t.options) {
+      if (!startsWith(option, "-Djava.class.path=")) kept.push_back(std::move(option));
+    }
+    t.options = std::move(kept);
+    t.options.push_back("-Djava.class.path=" + t.jarFile);
+    t.options.push_back("-XXvex.jarfile=" + t.jarFile);
+    for (; i < argc; ++i) t.programArguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    t.outcome = Translation::Outcome::kRun;
+    return t;
   }
   if (i < argc) {
     t.mainClass = argv[i] != nullptr ? argv[i] : "";
@@ -115,9 +182,37 @@ Translation translateArguments(int argc, const char* const* argv,
   // does the one -cp gives.
   if (!classPathGiven && (classpathEnvironment == nullptr || classpathEnvironment[0] == '\0')) {
     t.options.insert(t.options.begin(), "-Djava.class.path=.");
+  } else if (!classPathGiven) {
+    // CLASSPATH's "dir/*" entries expand here as -cp's do; the kernel takes
+    // CLASSPATH as it is otherwise.
+    const std::string environment = classpathEnvironment;
+    const std::string expanded = expandClassPathWildcards(environment);
+    if (expanded != environment) {
+      t.options.insert(t.options.begin(), "-Djava.class.path=" + expanded);
+    }
   }
   t.outcome = Translation::Outcome::kRun;
   return t;
+}
+
+void resolveJarMainClass(Translation& t) {
+  if (t.jarFile.empty()) return;
+  const JarMainClass jar = readJarMainClass(t.jarFile.c_str());
+  switch (jar.outcome) {
+    case JarMainClass::Outcome::kFound:
+      t.mainClass = jar.mainClass;
+      return;
+    case JarMainClass::Outcome::kUnreadable:
+      t.message = "Error: Unable to access jarfile " + t.jarFile;
+      break;
+    case JarMainClass::Outcome::kCorrupt:
+      t.message = "Error: Invalid or corrupt jarfile " + t.jarFile;
+      break;
+    case JarMainClass::Outcome::kNoMainClass:
+      t.message = "no main manifest attribute, in " + t.jarFile;
+      break;
+  }
+  t.outcome = Translation::Outcome::kJarError;
 }
 
 }  // namespace qvm::launcher

@@ -17,8 +17,12 @@ constexpr std::uint32_t kEntryKindExecutable = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Translation t = qvm::launcher::translateArguments(argc, argv, std::getenv("CLASSPATH"));
+  Translation t = qvm::launcher::translateArguments(argc, argv, std::getenv("CLASSPATH"));
+  if (t.outcome == Translation::Outcome::kRun) qvm::launcher::resolveJarMainClass(t);
   switch (t.outcome) {
+    case Translation::Outcome::kJarError:
+      std::fprintf(stderr, "%s\n", t.message.c_str());
+      return 1;
     case Translation::Outcome::kUnrecognized:
       std::fprintf(stderr, "%s\n", t.message.c_str());
       return 1;

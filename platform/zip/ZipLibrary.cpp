@@ -2,14 +2,12 @@
 // archives for the kernel. It does its I/O, memory and locking only through
 // the callbacks the kernel hands it in z2r_initialize, checks every offset,
 // length and CRC it reads, and never inflates past a member's declared size.
-// Archives larger than 4 GiB (zip64) are refused.
+// zip64 end records and extra fields are read, bounds checked.
 #include <zlib.h>
 
 #include <cstring>
 
-#include "runtime/zip/ZipApi.h"
-
-#define ZIP_EXPORT extern "C" __attribute__((visibility("default")))
+#include "platform/zip/ZipReader.h"
 
 namespace {
 
@@ -23,6 +21,10 @@ constexpr int64_t kEndSize = 22;
 constexpr int64_t kCentralSize = 46;
 constexpr int64_t kLocalSize = 30;
 constexpr int64_t kMaxComment = 0xFFFF;
+constexpr uint32_t kZip64EndSignature = 0x06064b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr int64_t kZip64EndSize = 56;
+constexpr int64_t kZip64LocatorSize = 20;
 
 uint16_t u16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -30,6 +32,47 @@ uint16_t u16(const uint8_t* p) {
 uint32_t u32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint64_t u64(const uint8_t* p) {
+  return static_cast<uint64_t>(u32(p)) | (static_cast<uint64_t>(u32(p + 4)) << 32);
+}
+
+// The sizes and local-header offset of a central record, the fields that
+// read 0xFFFFFFFF taken from its zip64 extra field (in the order size,
+// compressed size, offset); false when that field is missing or short.
+bool entryFields(const uint8_t* r, int64_t* size, int64_t* csize, int64_t* local) {
+  uint64_t values[3] = {u32(r + 24), u32(r + 20), u32(r + 42)};
+  const bool wide[3] = {values[0] == 0xFFFFFFFF, values[1] == 0xFFFFFFFF, values[2] == 0xFFFFFFFF};
+  if (wide[0] || wide[1] || wide[2]) {
+    const uint8_t* extra = r + 46 + u16(r + 28);
+    const uint8_t* end = extra + u16(r + 30);
+    bool found = false;
+    while (!found && extra + 4 <= end) {
+      const uint16_t tag = u16(extra), length = u16(extra + 2);
+      const uint8_t* data = extra + 4;
+      if (data + length > end) return false;
+      if (tag == 0x0001) {
+        found = true;
+        const uint8_t* at = data;
+        for (int i = 0; i < 3; ++i) {
+          if (!wide[i]) continue;
+          if (at + 8 > data + length) return false;
+          values[i] = u64(at);
+          at += 8;
+        }
+      }
+      extra = data + length;
+    }
+    if (!found) return false;
+  }
+  // Sizes and offsets beyond 2^62 are damage, whatever the field says.
+  for (uint64_t v : values) {
+    if (v > (uint64_t{1} << 62)) return false;
+  }
+  *size = static_cast<int64_t>(values[0]);
+  *csize = static_cast<int64_t>(values[1]);
+  *local = static_cast<int64_t>(values[2]);
+  return true;
 }
 
 struct Archive {
@@ -43,18 +86,16 @@ struct Archive {
   uint32_t* records;  // offset of each entry's record in central
   int32_t* slots;     // hash table of entry indexes, -1 when empty
   uint32_t slotMask;
+  uint8_t* comment;  // the archive's comment, null when it has none
+  int32_t commentLength;
 };
 
 Archive* self(ZipArchive* archive) {
   return reinterpret_cast<Archive*>(archive);
 }
 
-void* allocate(size_t size) {
-  return callbacks.malloc(size == 0 ? 1 : size);
-}
-void release(void* block) {
-  if (block != nullptr) callbacks.free(block);
-}
+using zipreader::allocate;
+using zipreader::release;
 
 // Reads exactly length bytes at offset.
 bool readAt(Archive* a, int64_t offset, void* buffer, int64_t length) {
@@ -85,6 +126,7 @@ void closeArchive(Archive* a) {
   release(a->central);
   release(a->records);
   release(a->slots);
+  release(a->comment);
   release(a->name);
   if (a->section != nullptr) callbacks.destroySection(a->section);
   release(a);
@@ -115,23 +157,58 @@ const char* readDirectory(Archive* a) {
     return "no end of central directory record";
   }
   const uint8_t* e = tail + end;
-  const uint16_t disk = u16(e + 4), centralDisk = u16(e + 6);
-  const uint16_t onDisk = u16(e + 8), total = u16(e + 10);
-  const uint32_t centralLength = u32(e + 12), centralOffset = u32(e + 16);
-  release(tail);
-  if (onDisk == 0xFFFF || total == 0xFFFF || centralLength == 0xFFFFFFFF ||
-      centralOffset == 0xFFFFFFFF) {
-    return "zip64 archives are not supported";
+  const uint16_t onDisk = u16(e + 8);
+  uint64_t total = u16(e + 10);
+  uint64_t centralLength = u32(e + 12), centralOffset = u32(e + 16);
+  const uint16_t commentLength = u16(e + 20);
+  if (commentLength > 0) {
+    a->comment = static_cast<uint8_t*>(allocate(commentLength));
+    if (a->comment == nullptr) {
+      release(tail);
+      return "out of memory";
+    }
+    std::memcpy(a->comment, e + kEndSize, commentLength);
+    a->commentLength = commentLength;
   }
-  if (disk != 0 || centralDisk != 0 || onDisk != total)
-    return "multi-disk archives are not supported";
-  const int64_t endOffset = tailStart + end;
-  if (static_cast<int64_t>(centralOffset) + centralLength > endOffset) {
+  release(tail);
+  int64_t endOffset = tailStart + end;
+  // zip64: a locator just before the end record names the zip64 end record,
+  // whose fields replace the 16- and 32-bit ones. Without a locator the end
+  // record's own fields hold, even where they read 0xFFFF or 0xFFFFFFFF.
+  uint8_t locator[kZip64LocatorSize];
+  const bool wide = onDisk == 0xFFFF || total == 0xFFFF || centralLength == 0xFFFFFFFF ||
+                    centralOffset == 0xFFFFFFFF;
+  if (wide && endOffset >= kZip64LocatorSize + kZip64EndSize &&
+      readAt(a, endOffset - kZip64LocatorSize, locator, kZip64LocatorSize) &&
+      u32(locator) == kZip64LocatorSignature) {
+    uint8_t record[kZip64EndSize];
+    const uint64_t recordOffset = u64(locator + 8);
+    if (recordOffset > static_cast<uint64_t>(endOffset - kZip64LocatorSize - kZip64EndSize) ||
+        !readAt(a, static_cast<int64_t>(recordOffset), record, kZip64EndSize) ||
+        u32(record) != kZip64EndSignature) {
+      return "bad zip64 end record";
+    }
+    total = u64(record + 32);
+    centralLength = u64(record + 40);
+    centralOffset = u64(record + 48);
+    endOffset = static_cast<int64_t>(recordOffset);
+  }
+  // The disk numbers and the count on this disk are not read: java reads
+  // an archive whatever they say, from the total count alone.
+  // Record offsets are kept in 32 bits: a larger directory is refused.
+  if (centralOffset > static_cast<uint64_t>(endOffset) ||
+      centralLength > static_cast<uint64_t>(endOffset) - centralOffset ||
+      centralLength > 0xFFFFFFFF) {
     return "central directory out of bounds";
   }
-  a->centralOffset = centralOffset;
-  a->centralLength = centralLength;
-  a->central = static_cast<uint8_t*>(allocate(centralLength));
+  // Every record takes at least 46 bytes: a count the directory cannot
+  // hold costs no allocation.
+  if (total > static_cast<uint64_t>(centralLength) / kCentralSize || total > 0x7FFFFFFF) {
+    return "central directory truncated";
+  }
+  a->centralOffset = static_cast<int64_t>(centralOffset);
+  a->centralLength = static_cast<int64_t>(centralLength);
+  a->central = static_cast<uint8_t*>(allocate(static_cast<size_t>(centralLength)));
   a->records = static_cast<uint32_t*>(allocate(sizeof(uint32_t) * total));
   uint32_t slots = 16;
   while (slots < 2u * total) slots *= 2;
@@ -141,21 +218,19 @@ const char* readDirectory(Archive* a) {
   }
   a->slotMask = slots - 1;
   std::memset(a->slots, 0xFF, sizeof(int32_t) * slots);
-  if (!readAt(a, centralOffset, a->central, centralLength)) {
+  if (!readAt(a, a->centralOffset, a->central, a->centralLength)) {
     return "cannot read the central directory";
   }
   int64_t at = 0;
-  for (int32_t i = 0; i < total; ++i) {
-    if (at + kCentralSize > centralLength) return "central directory truncated";
+  for (int32_t i = 0; i < static_cast<int32_t>(total); ++i) {
+    if (at + kCentralSize > a->centralLength) return "central directory truncated";
     const uint8_t* r = a->central + at;
     if (u32(r) != kCentralSignature) return "bad central directory record";
     const int64_t recordLength = kCentralSize + u16(r + 28) + u16(r + 30) + u16(r + 32);
-    if (at + recordLength > centralLength) return "central directory truncated";
-    const uint32_t csize = u32(r + 20), usize = u32(r + 24), local = u32(r + 42);
-    if (csize == 0xFFFFFFFF || usize == 0xFFFFFFFF || local == 0xFFFFFFFF) {
-      return "zip64 entries are not supported";
-    }
-    if (static_cast<int64_t>(local) + kLocalSize + csize > a->centralOffset) {
+    if (at + recordLength > a->centralLength) return "central directory truncated";
+    int64_t usize, csize, local;
+    if (!entryFields(r, &usize, &csize, &local)) return "zip64 entries are not supported";
+    if (local + kLocalSize + csize > a->centralOffset) {
       return "entry data out of bounds";
     }
     a->records[i] = static_cast<uint32_t>(at);
@@ -168,14 +243,14 @@ const char* readDirectory(Archive* a) {
     }
     at += recordLength;
   }
-  a->pub.total = total;
+  a->pub.total = static_cast<int32_t>(total);
   return nullptr;
 }
 
 ZipEntry* makeEntry(Archive* a, int32_t index) {
   const uint8_t* r = recordOf(a, index);
   const uint16_t nameLength = u16(r + 28);
-  auto* entry = static_cast<ZipEntry*>(allocate(sizeof(ZipEntry)));
+  auto* entry = static_cast<zipreader::EntryRecord*>(allocate(sizeof(zipreader::EntryRecord)));
   char* name = static_cast<char*>(allocate(nameLength + 1u));
   if (entry == nullptr || name == nullptr) {
     release(entry);
@@ -184,9 +259,13 @@ ZipEntry* makeEntry(Archive* a, int32_t index) {
   }
   std::memcpy(name, r + kCentralSize, nameLength);
   name[nameLength] = '\0';
-  *entry =
-      ZipEntry{name, u32(r + 24), u32(r + 20), u32(r + 16), u16(r + 10), u16(r + 8), u32(r + 42)};
-  return entry;
+  int64_t usize = 0, csize = 0, local = 0;
+  entryFields(r, &usize, &csize, &local);  // checked when the directory was read
+  entry->pub = ZipEntry{name, usize, csize, u32(r + 16), u16(r + 10), u16(r + 8), local};
+  entry->archive = &a->pub;
+  entry->index = index;
+  entry->dataOffset = -1;
+  return &entry->pub;
 }
 
 voidpf zlibAlloc(voidpf, uInt items, uInt size) {
@@ -255,15 +334,33 @@ const char* inflateEntry(Archive* a, const ZipEntry* entry, int64_t offset, uint
   return failure;
 }
 
-const char* readEntry(Archive* a, ZipEntry* entry, uint8_t* buffer) {
+// The offset of the member's data, from its local header; -1 with the reason.
+int64_t dataOffsetOf(Archive* a, ZipEntry* entry, const char** failure) {
+  zipreader::EntryRecord* record = zipreader::recordOf(entry);
+  if (record->dataOffset >= 0) return record->dataOffset;
   uint8_t local[kLocalSize];
   if (entry->localOffset + kLocalSize > a->centralOffset ||
       !readAt(a, entry->localOffset, local, kLocalSize)) {
-    return "cannot read local header";
+    *failure = "cannot read local header";
+    return -1;
   }
-  if (u32(local) != kLocalSignature) return "bad local header";
+  if (u32(local) != kLocalSignature) {
+    *failure = "bad local header";
+    return -1;
+  }
   const int64_t data = entry->localOffset + kLocalSize + u16(local + 26) + u16(local + 28);
-  if (data + entry->csize > a->centralOffset) return "entry data out of bounds";
+  if (data + entry->csize > a->centralOffset) {
+    *failure = "entry data out of bounds";
+    return -1;
+  }
+  record->dataOffset = data;
+  return data;
+}
+
+const char* readEntry(Archive* a, ZipEntry* entry, uint8_t* buffer) {
+  const char* failure = nullptr;
+  const int64_t data = dataOffsetOf(a, entry, &failure);
+  if (data < 0) return failure;
   if (entry->method == 0) {
     if (entry->csize != entry->size) return "stored entry sizes differ";
     if (!readAt(a, data, buffer, entry->size)) return "cannot read entry data";
@@ -283,6 +380,78 @@ const char* readEntry(Archive* a, ZipEntry* entry, uint8_t* buffer) {
 }
 
 }  // namespace
+
+namespace zipreader {
+
+const ZipCallbacks& callbacks() {
+  return ::callbacks;
+}
+
+void* allocate(size_t size) {
+  return ::callbacks.malloc(size == 0 ? 1 : size);
+}
+
+void release(void* block) {
+  if (block != nullptr) ::callbacks.free(block);
+}
+
+const uint8_t* centralRecord(const ZipEntry* entry) {
+  const auto* record = reinterpret_cast<const EntryRecord*>(entry);
+  return ::recordOf(self(record->archive), record->index);
+}
+
+const uint8_t* archiveComment(ZipArchive* archive, int32_t* length) {
+  *length = self(archive)->commentLength;
+  return self(archive)->comment;
+}
+
+ZipEntry* findEntry(ZipArchive* archive, const char* name, size_t length) {
+  Archive* a = self(archive);
+  for (uint32_t s = hashName(name, length) & a->slotMask; a->slots[s] >= 0;
+       s = (s + 1) & a->slotMask) {
+    const uint8_t* r = ::recordOf(a, a->slots[s]);
+    if (u16(r + 28) == length && std::memcmp(r + kCentralSize, name, length) == 0) {
+      return makeEntry(a, a->slots[s]);
+    }
+  }
+  return nullptr;
+}
+
+int32_t readStored(ZipArchive* archive, ZipEntry* entry, int64_t position, void* buffer,
+                   int32_t length) {
+  Archive* a = self(archive);
+  callbacks().enterSection(a->section);
+  const char* failure = nullptr;
+  int32_t answer = -1;
+  const int64_t data = dataOffsetOf(a, entry, &failure);
+  if (data >= 0) {
+    if (position < 0 || position >= entry->csize || length <= 0) {
+      answer = 0;
+    } else {
+      const int64_t left = entry->csize - position;
+      const int32_t n = left < length ? static_cast<int32_t>(left) : length;
+      if (readAt(a, data + position, buffer, n)) {
+        answer = n;
+      } else {
+        failure = "cannot read entry data";
+      }
+    }
+  }
+  if (failure != nullptr) archive->message = failure;
+  callbacks().exitSection(a->section);
+  return answer;
+}
+
+bool startsWithLocalHeader(ZipArchive* archive) {
+  Archive* a = self(archive);
+  uint8_t head[4];
+  callbacks().enterSection(a->section);
+  const bool ok = readAt(a, 0, head, 4) && u32(head) == kLocalSignature;
+  callbacks().exitSection(a->section);
+  return ok;
+}
+
+}  // namespace zipreader
 
 ZIP_EXPORT int32_t z2r_initialize(const ZipCallbacks* table) {
   if (table == nullptr || table->version != Z2R_INTERFACE_VERSION) return 0;
@@ -327,21 +496,13 @@ ZIP_EXPORT void ZIP_Close(ZipArchive* archive) {
 
 ZIP_EXPORT ZipEntry* ZIP_FindEntry(ZipArchive* archive, const char* name, int64_t* size,
                                    int32_t* nameLength) {
-  Archive* a = self(archive);
   const size_t length = std::strlen(name);
-  for (uint32_t s = hashName(name, length) & a->slotMask; a->slots[s] >= 0;
-       s = (s + 1) & a->slotMask) {
-    const uint8_t* r = recordOf(a, a->slots[s]);
-    if (u16(r + 28) == length && std::memcmp(r + kCentralSize, name, length) == 0) {
-      ZipEntry* entry = makeEntry(a, a->slots[s]);
-      if (entry != nullptr) {
-        if (size != nullptr) *size = entry->size;
-        if (nameLength != nullptr) *nameLength = static_cast<int32_t>(length);
-      }
-      return entry;
-    }
+  ZipEntry* entry = zipreader::findEntry(archive, name, length);
+  if (entry != nullptr) {
+    if (size != nullptr) *size = entry->size;
+    if (nameLength != nullptr) *nameLength = static_cast<int32_t>(length);
   }
-  return nullptr;
+  return entry;
 }
 
 ZIP_EXPORT int32_t ZIP_ReadEntry(ZipArchive* archive, ZipEntry* entry, void* buffer) {

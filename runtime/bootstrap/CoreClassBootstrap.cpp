@@ -218,7 +218,9 @@ constexpr const char* kLauncherClasses[] = {
     "java.security.ProtectionDomain",
     "sun.misc.Launcher$AppClassLoader",
     "java.util.ArrayList$Itr",
-    "sun.misc.URLClassPath$1",
+    "sun.misc.URLClassPath$Loader",
+    "sun.misc.URLClassPath$DirectoryLoader",
+    "sun.misc.URLClassPath$FileResource",
     "java.util.HashMap$Node",
     "java.io.UnixFileSystem",
 };

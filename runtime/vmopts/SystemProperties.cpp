@@ -25,6 +25,7 @@
 #include "runtime/vmopts/OraclePropsDetection.h"
 #include "runtime/vmopts/PropertyTable.h"
 #include "runtime/vmopts/VMOptions.h"
+#include "runtime/vmopts/VMOptionsParser.h"
 
 namespace qkrn::vmopts {
 
@@ -420,7 +421,9 @@ void VMOptions::defineJavaCommand(PropertyTable* table) noexcept {
     return;
   }
   util::BStringBuffer command;
-  if (const char* main = startupMainClass()) {
+  if (const char* jar = VMOptionsParser::commandJar()) {
+    command.append(jar);
+  } else if (const char* main = startupMainClass()) {
     command.append(main);
     command.replaceChar('/', '.');
   }

@@ -40,6 +40,7 @@ struct ParserSettings {
   bool smpOptimizations;
   JavaAgentEntry* agents;
   const VMOptionsParser::InvocationOptions* invocation;
+  char* commandJar;  // -XXvex.jarfile=: the jar qrun -jar runs, or null
 };
 constinit ParserSettings settings{};
 
@@ -177,6 +178,12 @@ bool parseVMOption(const char* option, bool ignoreUnrecognized, OptionOrigin ori
     settings.launchedByBytecodeLauncher = true;
     return true;
   }
+  if (startsWith(option, "-XXvex.jarfile=")) {
+    // qrun -jar FILE: sun.java.command names the jar, as java's does.
+    if (settings.commandJar != nullptr) allocator()->release(settings.commandJar);
+    settings.commandJar = allocator()->duplicate(option + 15);
+    return true;
+  }
   if (startsWith(option, "-XXvex.stagebay.trial.runXX")) {
     settings.trialRun = true;
     return true;
@@ -281,6 +288,9 @@ void VMOptionsParser::setInvocationOptions(const InvocationOptions* options) noe
 bool VMOptionsParser::launchedByBytecodeLauncher() noexcept {
   return settings.launchedByBytecodeLauncher;
 }
+const char* VMOptionsParser::commandJar() noexcept {
+  return settings.commandJar;
+}
 bool VMOptionsParser::trialRun() noexcept {
   return settings.trialRun;
 }
@@ -319,6 +329,7 @@ void VMOptionsParser::resetForTesting() noexcept {
     allocator()->release(entry->options);
     allocator()->release(entry);
   }
+  if (settings.commandJar != nullptr) allocator()->release(settings.commandJar);
   settings = ParserSettings{};
   setVerificationMode(0);
 }

@@ -58,6 +58,8 @@ struct VMOptionsParser {
   // ---- Settings ---------------------------------------------------------------
   static bool launchedByBytecodeLauncher() noexcept;
   static bool trialRun() noexcept;
+  // The jar of "-XXvex.jarfile=FILE" (qrun -jar FILE), or null.
+  static const char* commandJar() noexcept;
   static bool bannerRequested() noexcept;
   static void setBannerRequested(bool requested) noexcept;
   static bool versionOnly() noexcept;

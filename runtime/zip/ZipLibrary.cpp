@@ -6,11 +6,15 @@
 
 #include <cstring>
 
+#include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
 #include "runtime/jobject/declared/ThreadLayout.h"
+#include "runtime/memory/gc/GC.h"
+#include "runtime/memory/gc/GCInvocation.h"
+#include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/os/DynamicLibs.h"
@@ -129,6 +133,28 @@ void cbNativePath(char* path) {
   normal.free();
 }
 
+// The collection the native-memory count asks for.
+void requestCollection(uint32_t reason) noexcept {
+  if (!memory::gc::GC::isBooted() || GCSafe::currentExecEnv() == nullptr) return;
+  memory::gc::GCInvocation::explicitCall_gc_aware(reason);
+}
+
+constinit ZipLibrary::CollectionRequest collectionRequest = requestCollection;
+// The library's sections the thread holds, and a request that waits for
+// the thread to leave them.
+constinit thread_local int32_t sectionsHeld = 0;
+constinit thread_local bool collectionOwed = false;
+
+void countAllocation(size_t size) noexcept {
+  using memory::gc::policies::MemoryPolicy;
+  if (!MemoryPolicy::addNativeGrowth(size)) return;
+  if (sectionsHeld > 0) {
+    collectionOwed = true;
+  } else {
+    __atomic_load_n(&collectionRequest, __ATOMIC_ACQUIRE)(MemoryPolicy::REASON_NATIVE_GROWTH);
+  }
+}
+
 void* cbCreateSection() {
   void* memory = RuntimeAllocator::checkedInstance.allocate(sizeof(os::CriticalSection));
   if (memory == nullptr) return nullptr;
@@ -139,10 +165,16 @@ void* cbCreateSection() {
 
 void cbEnterSection(void* section) {
   static_cast<os::CriticalSection*>(section)->enter();
+  ++sectionsHeld;
 }
 
 void cbExitSection(void* section) {
   static_cast<os::CriticalSection*>(section)->leave();
+  if (--sectionsHeld == 0 && collectionOwed) {
+    collectionOwed = false;
+    __atomic_load_n(&collectionRequest,
+                    __ATOMIC_ACQUIRE)(memory::gc::policies::MemoryPolicy::REASON_NATIVE_GROWTH);
+  }
 }
 
 void cbDestroySection(void* section) {
@@ -151,6 +183,7 @@ void cbDestroySection(void* section) {
 }
 
 void* cbMalloc(size_t size) {
+  countAllocation(size);
   return RuntimeAllocator::checkedInstance.allocate(size);
 }
 
@@ -159,6 +192,7 @@ void cbFree(void* block) {
 }
 
 void* cbRealloc(void* block, size_t size) {
+  countAllocation(size);
   if (block == nullptr) return RuntimeAllocator::checkedInstance.allocate(size);
   return RuntimeAllocator::checkedInstance.reallocate(block, size);
 }
@@ -205,6 +239,11 @@ void* bind(void* handle, const char* name) noexcept {
 
 }  // namespace
 
+void ZipLibrary::setCollectionRequestForTests(CollectionRequest request) noexcept {
+  __atomic_store_n(&collectionRequest, request != nullptr ? request : requestCollection,
+                   __ATOMIC_RELEASE);
+}
+
 const ZipCallbacks& ZipLibrary::callbacks() noexcept {
   return table;
 }
@@ -248,6 +287,9 @@ void ZipLibrary::init(const char* libraryDirectory) noexcept {
                               "Fatal Error: '%s': library initialization failed.", path.chars());
   }
   path.free();
+  // The natives of java.util.zip are the library's; the bootstrap loader's
+  // classes link them from its handle.
+  classload::nativelibs::NativeLibrariesLoading::zipLibrary = handle;
   initialized = true;
 }
 

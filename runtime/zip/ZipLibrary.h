@@ -31,6 +31,15 @@ class ZipLibrary {
 
   // The table handed to the library.
   static const ZipCallbacks& callbacks() noexcept;
+
+  // The library's malloc and realloc add the requested size to the
+  // collector's count of native memory held for Java objects; the call whose
+  // add takes it across 64 MiB requests one collection (reason 7), GC-safe,
+  // once the collector is booted, and not inside one of the library's
+  // sections: there the request waits until the thread leaves its last one.
+  // Tests put their own request behind the count (null restores the real one).
+  using CollectionRequest = void (*)(uint32_t reason) noexcept;
+  static void setCollectionRequestForTests(CollectionRequest request) noexcept;
 };
 
 }  // namespace qkrn::zip

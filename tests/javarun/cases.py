@@ -59,6 +59,9 @@ CASES = [
     {"name": "file-queries", "main": "FileQueries"},
     {"name": "manifest-text", "main": "ManifestText"},
     {"name": "packages", "main": "Packages"},
+    # Zip and jar archives' bytes hold DOS times of the local zone: UTC here.
+    {"name": "zip-streams", "main": "ZipStreams", "env": {"TZ": "UTC"}},
+    {"name": "zip-mutants", "main": "ZipMutants", "args": ["7", "500"]},
     {"name": "traces", "main": "Traces", "stdout": "traces", "why": FRAMES_ON_STDOUT},
     {"name": "float-text", "main": "FloatText"},
     # Formatter follows java 17 where Java 8 differed: an argument index of 0 or beyond the int

@@ -2,12 +2,18 @@
 // of random ones against the translation's invariants.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "launcher/ArgumentTranslation.h"
+#include "launcher/JarManifest.h"
 
 namespace {
 
@@ -81,13 +87,22 @@ TEST(QrunArguments, Table) {
       {{"-foo", "Main"}, nullptr, Outcome::kUnrecognized, "", "", "", "Unrecognized option: -foo"},
       {{"-Xfoo"}, nullptr, Outcome::kUnrecognized, "", "", "", "Unrecognized option: -Xfoo"},
       {{"-", "Main"}, nullptr, Outcome::kUnrecognized, "", "", "", "Unrecognized option: -"},
-      {{"-jar", "app.jar"},
+      // -jar: the jar is the class path (-cp and CLASSPATH give way), every
+      // word after it is the program's.
+      {{"-cp", "x", "-Dp=1", "-jar", "app.jar", "a", "-b"},
+       "e",
+       Outcome::kRun,
+       "[-Dp=1][-Djava.class.path=app.jar][-XXvex.jarfile=app.jar]",
+       "",
+       "[a][-b]",
+       ""},
+      {{"-jar"},
        nullptr,
-       Outcome::kUnrecognized,
+       Outcome::kUsage,
        "",
        "",
        "",
-       "Unrecognized option: -jar"},
+       "Error: -jar requires jar file specification"},
       {{"", "x"}, nullptr, Outcome::kRun, "[-Djava.class.path=.]", "", "[x]", ""},
   };
   for (const Case& c : cases) {
@@ -176,7 +191,74 @@ TEST(QrunArguments, SeededFuzz) {
         break;
       case Outcome::kUsage:
         break;
+      case Outcome::kJarError:
+        FAIL() << line << ": only resolveJarMainClass answers kJarError";
     }
+  }
+}
+
+// The Main-Class of a manifest's main section: any letter case of the name,
+// continuation lines, CR LF / LF / CR endings, later sections ignored.
+TEST(QrunJar, MainClassOfManifest) {
+  struct Case {
+    const char* manifest;
+    const char* main;
+  } cases[] = {
+      {"Manifest-Version: 1.0\r\nMain-Class: a.B\r\n\r\n", "a.B"},
+      {"main-class: a.B\n", "a.B"},
+      {"MAIN-CLASS:   a.B  \r", "a.B"},
+      {"Main-Class: org.exa\r\n mple.Main\r\n", "org.example.Main"},
+      {"Manifest-Version: 1.0\n\nName: x\nMain-Class: a.B\n", ""},
+      {"Main-Classes: a.B\n", ""},
+      {"", ""},
+      {"Main-Class:\n", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(qvm::launcher::mainClassOf(c.manifest), c.main) << c.manifest;
+  }
+}
+
+// "*" and "dir/*" entries: the directory's .jar and .JAR files; other entries,
+// and a wildcard that names no jar, as they are.
+TEST(QrunJar, ClassPathWildcards) {
+  char root[] = "/tmp/qrun-wildcards-XXXXXX";
+  ASSERT_NE(::mkdtemp(root), nullptr);
+  const std::string dir = root;
+  for (const char* name : {"a.jar", "b.JAR", "c.zip", "d.jar.txt"}) {
+    std::ofstream(dir + "/" + name) << "x";
+  }
+  const std::string expanded = qvm::launcher::expandClassPathWildcards("x:" + dir + "/*:y");
+  EXPECT_TRUE(expanded == "x:" + dir + "/a.jar:" + dir + "/b.JAR:y" ||
+              expanded == "x:" + dir + "/b.JAR:" + dir + "/a.jar:y")
+      << expanded;
+  EXPECT_EQ(qvm::launcher::expandClassPathWildcards("/nonexistent/*:z"), "/nonexistent/*:z");
+  EXPECT_EQ(qvm::launcher::expandClassPathWildcards("a*:b/c"), "a*:b/c");
+  for (const char* name : {"a.jar", "b.JAR", "c.zip", "d.jar.txt"}) {
+    std::remove((dir + "/" + name).c_str());
+  }
+  ::rmdir(root);
+}
+
+// java's texts for jars that cannot run, from real files.
+TEST(QrunJar, ResolveTexts) {
+  struct Case {
+    const char* file;
+    Outcome outcome;
+    const char* message;
+  } cases[] = {
+      {"/nonexistent/app.jar", Outcome::kJarError,
+       "Error: Unable to access jarfile /nonexistent/app.jar"},
+      {"/etc", Outcome::kJarError, "Error: Invalid or corrupt jarfile /etc"},
+      {"/etc/passwd", Outcome::kJarError, "Error: Invalid or corrupt jarfile /etc/passwd"},
+      {"/usr/share/java/commons-cli.jar", Outcome::kJarError,
+       "no main manifest attribute, in /usr/share/java/commons-cli.jar"},
+  };
+  for (const Case& c : cases) {
+    Translation t = translate({"-jar", c.file});
+    ASSERT_EQ(t.outcome, Outcome::kRun) << c.file;
+    qvm::launcher::resolveJarMainClass(t);
+    EXPECT_EQ(t.outcome, c.outcome) << c.file;
+    EXPECT_EQ(t.message, c.message) << c.file;
   }
 }
 

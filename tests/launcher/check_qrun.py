@@ -42,7 +42,7 @@ for args in ([], ["-help"], ["-?"], ["-cp"], ["-Xmx1g"]):
            f"usage for {args}: {r.returncode} {r.stderr!r}")
 r = run(["-cp"])
 expect(r.stderr.startswith("Error: -cp requires a class path\n"), "-cp alone")
-for bad in ("-foo", "-jar", "-Xfoo", "--"):
+for bad in ("-foo", "-Xfoo", "--"):
     r = run([bad, "Main"])
     expect(r.returncode == 1 and r.stderr == f"Unrecognized option: {bad}\n" and r.stdout == "",
            f"{bad}: {r.returncode} {r.stderr!r}")
@@ -240,15 +240,15 @@ expect(r.returncode == 0 and re.fullmatch(
     r"Hello, world!\nJITCompiler: total compilation time: \d+ms, classes: " + totals[0] + "\n"
     if totals else "x", r.stdout) is not None, f"total time: {r.stdout!r}")
 
-# Jar files on the class path are skipped, with one warning for the process.
+# Jar files on the class path are searched: two empty archives before the
+# directory that holds Hello, without a word.
 with tempfile.TemporaryDirectory() as cwd:
     for name in ("a.jar", "b.zip"):
         with open(os.path.join(cwd, name), "wb") as f:
             f.write(b"PK\x05\x06" + bytes(18))
     r = run(["-cp", f"a.jar:b.zip:{sample}", "Hello"], cwd=cwd)
-    expect(r.returncode == 0 and r.stdout == "Hello, world!\n" and
-           r.stderr == f"Warning: class path entry file:{cwd}/a.jar skipped: only directories "
-           "are searched\n", f"jar entries: {r.returncode} {r.stdout!r} {r.stderr!r}")
+    expect(r.returncode == 0 and r.stdout == "Hello, world!\n" and r.stderr == "",
+           f"jar entries: {r.returncode} {r.stdout!r} {r.stderr!r}")
 
 # Termination's built steps in their order: the compiler's totals in the
 # clean-up that needs Java code, then the collector's statistics and its

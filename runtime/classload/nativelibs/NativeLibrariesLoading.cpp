@@ -136,6 +136,9 @@ void* NativeLibrariesLoading::findSymbol(thread::ExecEnv* ee, uint64_t loader,
   if (javaLibrary != nullptr) {
     if (void* address = lookUp(javaLibrary, name)) return address;
   }
+  if (loader == 0 && zipLibrary != nullptr) {
+    if (void* address = lookUp(zipLibrary, name)) return address;
+  }
   ClassLoaderUpcalls* up = ClassLoaderUpcalls::current;
   if (up == nullptr || up->findNative == nullptr) return nullptr;
   return up->findNative(ee, loader, name);

@@ -38,8 +38,9 @@ struct NativeLibrariesLoading {
   static bool isSupportedJNIVersion(int32_t version) noexcept;
   // "JNI_OnLoad", or "JNI_OnLoad_<libraryName>" when a name is given.
   static void* callOnLoad(void* handle, const char* libraryName) noexcept;
-  // The symbol from the "java" library, else from the loader's libraries
-  // (ClassLoader.findNative); 0 when neither has it.
+  // The symbol from the "java" library, then for the bootstrap loader (0)
+  // from the zip library (the natives of java.util.zip), else from the
+  // loader's libraries (ClassLoader.findNative); 0 when none has it.
   static void* findSymbol(thread::ExecEnv* ee, uint64_t loader, const char* name) noexcept;
   // Calls `log` with the path of the "java" library, then with every name of
   // ClassLoader.loadedLibraryNames in list order.
@@ -49,6 +50,8 @@ struct NativeLibrariesLoading {
   static void libraryPath(const char* name, util::BStringBuffer& out) noexcept;
 
   static constinit inline void* javaLibrary = nullptr;
+  // The zip library's handle, set when the kernel loads it.
+  static constinit inline void* zipLibrary = nullptr;
   static constinit inline void* processHandle = nullptr;
 };
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Every native method of rt.jar (but the generated CompilerInterface's) has an adapter that
-the class road's native linking finds through the "java" library's handle, or sits on the
+the class road's native linking finds through the "java" library's handle, or, for the
+bootstrap loader's classes, through the zip library's (java.util.zip's natives), or sits on the
 reviewed list pending.txt.
 
-usage: check_natives.py <rt.jar> <libjava.so> <natives_lookup>
+usage: check_natives.py <rt.jar> <libjava.so> <natives_lookup> [<libzip.so>]
 
 The natives and their descriptors come from javap over rt.jar; each native's JNI names (the
 short one, then the long one with the mangled parameters) are looked up by natives_lookup,
@@ -17,7 +18,7 @@ import sys
 import unittest
 import zipfile
 
-RT_JAR = LIBRARY = LOOKUP = None
+RT_JAR = LIBRARY = LOOKUP = ZIP_LIBRARY = None
 PENDING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pending.txt")
 
 
@@ -61,8 +62,8 @@ def natives():
     return found
 
 
-def look_up(names):
-    out = subprocess.run([LOOKUP, LIBRARY], input="".join(n + "\n" for n in names),
+def look_up(names, library=None):
+    out = subprocess.run([LOOKUP, library or LIBRARY], input="".join(n + "\n" for n in names),
                          check=True, capture_output=True, text=True).stdout
     return {line.split()[1] for line in out.splitlines() if line.startswith("found ")}
 
@@ -86,7 +87,10 @@ class NativesOfTheClassLibrary(unittest.TestCase):
             counts[(cls, method)] = counts.get((cls, method), 0) + 1
         short = {n: f"Java_{mangle(c)}_{mangle(m)}" for n, c, m, _ in all_natives}
         long = {n: f"{short[n]}__{mangle(d[1:d.index(')')])}" for n, _, _, d in all_natives}
-        found = look_up(sorted(set(short.values()) | set(long.values())))
+        names = sorted(set(short.values()) | set(long.values()))
+        found = look_up(names)
+        if ZIP_LIBRARY:
+            found |= look_up(names, ZIP_LIBRARY)
         listed = pending()
         for spelling, cls, method, _ in all_natives:
             overloaded = counts[(cls, method)] > 1
@@ -113,4 +117,5 @@ class NativesOfTheClassLibrary(unittest.TestCase):
 
 if __name__ == "__main__":
     RT_JAR, LIBRARY, LOOKUP = sys.argv[1:4]
+    ZIP_LIBRARY = sys.argv[4] if len(sys.argv) > 4 else None
     unittest.main(argv=sys.argv[:1])

@@ -22,6 +22,7 @@
 #include "runtime/filesys/vfs/InMemoryFile.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
 #include "runtime/filesys/vfs/VirtualFileSystem.h"
+#include "runtime/memory/gc/policies/MemoryPolicy.h"
 #include "runtime/os/CriticalSection.h"
 #include "runtime/zip/ZipLibrary.h"
 #include "tests/runtime/filesys/FilesysTestSupport.h"
@@ -232,6 +233,51 @@ TEST_F(ZipLibraryTest, ArchivesOfTheVirtualTreeOpenThroughTheCallbacks) {
   expectReadsBack(path, manifest["deflated.zip"]);
 }
 
+// zip64 end records: 70,000 members open and are found by name; a record
+// that lies about the count or a locator that points past the end is refused
+// with its reason, the count before any allocation.
+TEST_F(ZipLibraryTest, Zip64EndRecordsAreReadBoundsChecked) {
+  const char* message = nullptr;
+  ZipArchive* archive = ZipLibrary::open(archives->path("zip64-count.zip").c_str(), &message);
+  ASSERT_NE(archive, nullptr) << message;
+  EXPECT_EQ(archive->total, 70000);
+  ZipEntry* entry = ZipLibrary::findEntry(archive, "e/69999");
+  ASSERT_NE(entry, nullptr);
+  char text[8] = {};
+  ASSERT_EQ(entry->size, 6);
+  ASSERT_TRUE(ZipLibrary::readEntry(archive, entry, text));
+  EXPECT_STREQ(text, "69999\n");
+  ZipLibrary::freeEntry(archive, entry);
+  ZipLibrary::close(archive);
+  const std::pair<const char*, const char*> damaged[] = {
+      {"zip64-huge-count.zip", "central directory truncated"},
+      {"zip64-bad-locator.zip", "bad zip64 end record"},
+  };
+  for (const auto& [name, reason] : damaged) {
+    message = nullptr;
+    EXPECT_EQ(ZipLibrary::open(archives->path(name).c_str(), &message), nullptr) << name;
+    EXPECT_STREQ(message, reason) << name;
+  }
+}
+
+// The end record's disk numbers and count on this disk are not read, as
+// java does not read them: an archive whose fields say otherwise opens.
+TEST_F(ZipLibraryTest, DiskFieldsOfTheEndRecordAreNotRead) {
+  std::string bytes = readFile(archives->path("deflated.zip"));
+  const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+  ASSERT_NE(end, std::string::npos);
+  bytes[end + 4] = 3;  // this disk
+  bytes[end + 6] = 5;  // the central directory's disk
+  bytes[end + 8] = 9;  // entries on this disk
+  const std::string path = archives->path("disks.zip");
+  std::ofstream(path, std::ios::binary) << bytes;
+  const char* message = nullptr;
+  ZipArchive* archive = ZipLibrary::open(path.c_str(), &message);
+  ASSERT_NE(archive, nullptr) << message;
+  EXPECT_GT(archive->total, 0);
+  ZipLibrary::close(archive);
+}
+
 TEST_F(ZipLibraryTest, CallbacksAreTheVersionSevenTable) {
   const ZipCallbacks& table = ZipLibrary::callbacks();
   EXPECT_EQ(table.version, 7u);
@@ -264,6 +310,44 @@ TEST_F(ZipLibraryTest, CallbacksAreTheVersionSevenTable) {
   EXPECT_EQ(table.fileSeek(handle, -1, 0), JVM_IO_ERR);
   EXPECT_EQ(table.fileClose(handle), 1);
   EXPECT_EQ(table.openVCF(nullptr, handle, "x"), JVM_IO_ERR);
+}
+
+namespace {
+std::atomic<int> collectionRequests{0};
+void countRequest(uint32_t reason) noexcept {
+  if (reason == 7) ++collectionRequests;
+}
+}  // namespace
+
+// 64 MiB in small mallocs and reallocs: the add that crosses the limit asks
+// for one collection, later adds do not until a collection resets the count;
+// inside a section the request waits for the last exit.
+TEST_F(ZipLibraryTest, NativeAllocationsRequestOneCollectionPer64MiB) {
+  using qkrn::memory::gc::policies::MemoryPolicy;
+  const ZipCallbacks& table = ZipLibrary::callbacks();
+  ZipLibrary::setCollectionRequestForTests(countRequest);
+  MemoryPolicy::resetNativeGrowth();
+  collectionRequests = 0;
+  constexpr size_t kPiece = 4096;
+  constexpr size_t kPieces = MemoryPolicy::NATIVE_GROWTH_LIMIT / kPiece;
+  for (size_t i = 0; i + 1 < kPieces; ++i) table.free(table.malloc(kPiece));
+  EXPECT_EQ(collectionRequests, 0);
+  table.free(table.realloc(nullptr, kPiece));
+  EXPECT_EQ(collectionRequests, 1);
+  for (size_t i = 0; i < kPieces; ++i) table.free(table.malloc(kPiece));
+  EXPECT_EQ(collectionRequests, 1) << "only the crossing add requests";
+  MemoryPolicy::resetNativeGrowth();  // what a collection does
+  void* section = table.createSection();
+  table.enterSection(section);
+  table.enterSection(section);
+  for (size_t i = 0; i < kPieces; ++i) table.free(table.malloc(kPiece));
+  table.exitSection(section);
+  EXPECT_EQ(collectionRequests, 1) << "a section is still held";
+  table.exitSection(section);
+  EXPECT_EQ(collectionRequests, 2);
+  table.destroySection(section);
+  ZipLibrary::setCollectionRequestForTests(nullptr);
+  MemoryPolicy::resetNativeGrowth();
 }
 
 TEST_F(ZipLibraryTest, Adler32IsZlibs) {
@@ -352,8 +436,7 @@ TEST_F(ZipLibraryTest, MutatedArchivesFailWithAReasonNeverACrash) {
   const std::set<std::string> reasons = {"not a zip archive",
                                          "cannot read the end of the archive",
                                          "no end of central directory record",
-                                         "zip64 archives are not supported",
-                                         "multi-disk archives are not supported",
+                                         "bad zip64 end record",
                                          "central directory out of bounds",
                                          "cannot read the central directory",
                                          "central directory truncated",

@@ -13,7 +13,9 @@ byte of big.bin flipped), truncated.zip (the file cut inside the members),
 short-size.zip / long-size.zip (big.bin's declared size one below / above
 the real one, central directory and local header alike), bad-offset.zip
 (big.bin's local-header offset pointing past the central directory),
-not-a-zip.zip (text).
+not-a-zip.zip (text). zip64-count.zip (70,000 members: zip64 end record and
+locator) and its damaged copies zip64-huge-count.zip (a total of 2^40) and
+zip64-bad-locator.zip (the locator pointing past the end).
 """
 import io
 import os
@@ -127,3 +129,20 @@ struct.pack_into("<I", damaged, big + 42, central + 10)
 save("bad-offset.zip", damaged)
 
 save("not-a-zip.zip", b"this is plain text, not an archive\n" * 10)
+
+# zip64: 70,000 members make zipfile write a zip64 end record and its locator;
+# damaged copies lie in the zip64 record (a total of 2^40 members, a locator
+# pointing past the end).
+with zipfile.ZipFile(os.path.join(out, "zip64-count.zip"), "w", zipfile.ZIP_STORED) as z:
+    for i in range(70000):
+        z.writestr(f"e/{i}", f"{i}\n")
+raw64 = bytearray(open(os.path.join(out, "zip64-count.zip"), "rb").read())
+locator = raw64.rfind(b"PK\x06\x07")
+record = struct.unpack_from("<Q", raw64, locator + 8)[0]
+assert raw64[record:record + 4] == b"PK\x06\x06"
+damaged = bytearray(raw64)
+struct.pack_into("<QQ", damaged, record + 24, 1 << 40, 1 << 40)
+save("zip64-huge-count.zip", damaged)
+damaged = bytearray(raw64)
+struct.pack_into("<Q", damaged, locator + 8, len(raw64) + 100)
+save("zip64-bad-locator.zip", damaged)

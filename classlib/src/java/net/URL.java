@@ -5,8 +5,9 @@ import java.io.IOException;
 import java.io.InputStream;
 
 /**
- * A uniform resource locator. This library handles the "file" protocol (the class path's
- * directories); a URL of another protocol is refused with "unknown protocol: " and its name.
+ * A uniform resource locator. This library handles the "file" protocol and the "jar" protocol
+ * ("jar:" a file URL "!/" an entry name, the class path's jar entries); a URL of another
+ * protocol is refused with "unknown protocol: " and its name.
  */
 public final class URL implements java.io.Serializable {
   private final String protocol;
@@ -75,6 +76,18 @@ public final class URL implements java.io.Serializable {
       int end = rest.indexOf('/', 2);
       h = end < 0 ? rest.substring(2) : rest.substring(2, end);
       rest = end < 0 ? "" : rest.substring(end);
+    } else if (context != null && scheme.equals("jar")) {
+      // A jar URL resolves within its entry path, after "!".
+      String base = context.file;
+      int bang = base.indexOf("!/");
+      if (bang < 0) {
+        throw new MalformedURLException("no !/ in spec");
+      }
+      String entry = base.substring(bang + 1);
+      if (!rest.startsWith("/")) {
+        rest = removeDotSegments(entry.substring(0, entry.lastIndexOf('/') + 1) + rest);
+      }
+      rest = base.substring(0, bang + 1) + rest;
     } else if (context != null) {
       h = context.host;
       if (!rest.startsWith("/")) {
@@ -134,7 +147,7 @@ public final class URL implements java.io.Serializable {
   }
 
   private static String checkProtocol(String protocol) throws MalformedURLException {
-    if (!protocol.equals("file")) {
+    if (!protocol.equals("file") && !protocol.equals("jar")) {
       throw new MalformedURLException("unknown protocol: " + protocol);
     }
     return protocol;
@@ -179,6 +192,9 @@ public final class URL implements java.io.Serializable {
   }
 
   public InputStream openStream() throws IOException {
+    if (protocol.equals("jar")) {
+      return sun.misc.URLClassPath.openJarEntry(this);
+    }
     return new FileInputStream(sun.misc.ParseUtil.decode(getPath()));
   }
 

@@ -62,7 +62,9 @@ public class URLClassLoader extends SecureClassLoader implements java.io.Closeab
   }
 
   @Override
-  public void close() throws IOException {}
+  public void close() throws IOException {
+    ucp.closeLoaders();
+  }
 
   public static URLClassLoader newInstance(final URL[] urls, final ClassLoader parent) {
     return new URLClassLoader(urls, parent);

@@ -12,6 +12,15 @@ final class LocalZone {
   /** The zone's short name at the instant ("CET", "CEST", "GMT+05:00"). */
   final String name;
 
+  static {
+    sun.misc.SharedSecrets.setJavaUtilZoneAccess(new sun.misc.JavaUtilZoneAccess() {
+      @Override
+      public int offsetSecondsAt(long millis) {
+        return at(millis).offsetSeconds;
+      }
+    });
+  }
+
   private LocalZone(int offsetSeconds, String name) {
     this.offsetSeconds = offsetSeconds;
     this.name = name;

@@ -44,14 +44,29 @@ public class Launcher {
     }
   }
 
-  /** The URLs of a path list; an empty entry stands for the current directory. */
+  /**
+   * The URLs of a path list; an empty entry stands for the current directory, and an entry "*"
+   * or ending in "/*" for the directory's files ending in ".jar" or ".JAR" (in listing order).
+   */
   static URL[] pathToURLs(String classPath) {
     java.util.ArrayList<URL> urls = new java.util.ArrayList<>();
     int start = 0;
     for (int i = 0; i <= classPath.length(); i++) {
       if (i == classPath.length() || classPath.charAt(i) == File.pathSeparatorChar) {
         String entry = classPath.substring(start, i);
-        urls.add(getFileURL(new File(entry.isEmpty() ? "." : entry)));
+        if (entry.equals("*") || entry.endsWith("/*")) {
+          File dir = new File(entry.length() == 1 ? "." : entry.substring(0, entry.length() - 2));
+          String[] names = dir.list();
+          if (names != null) {
+            for (String name : names) {
+              if (name.endsWith(".jar") || name.endsWith(".JAR")) {
+                urls.add(getFileURL(new File(dir, name)));
+              }
+            }
+          }
+        } else {
+          urls.add(getFileURL(new File(entry.isEmpty() ? "." : entry)));
+        }
         start = i + 1;
       }
     }

@@ -31,6 +31,11 @@ public abstract class Resource {
     }
   }
 
+  /** The manifest of the jar the resource is in, or null. */
+  public java.util.jar.Manifest getManifest() throws java.io.IOException {
+    return null;
+  }
+
   public java.security.cert.Certificate[] getCertificates() {
     return null;
   }

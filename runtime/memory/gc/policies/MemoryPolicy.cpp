@@ -339,6 +339,11 @@ void MemoryPolicy::accountNativeGrowth(uint64_t bytes) noexcept {
   if (grown >= NATIVE_GROWTH_LIMIT) GCInvocation::explicitCall_gc_aware(REASON_NATIVE_GROWTH);
 }
 
+bool MemoryPolicy::addNativeGrowth(uint64_t bytes) noexcept {
+  const uint64_t grown = __atomic_add_fetch(&nativeGrowth, bytes, __ATOMIC_RELAXED);
+  return grown >= NATIVE_GROWTH_LIMIT && grown - bytes < NATIVE_GROWTH_LIMIT;
+}
+
 uint64_t MemoryPolicy::nativeGrowthBytes() noexcept {
   return __atomic_load_n(&nativeGrowth, __ATOMIC_RELAXED);
 }

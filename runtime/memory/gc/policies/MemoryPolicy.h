@@ -173,6 +173,9 @@ struct MemoryPolicy {
   // Native memory allocated on behalf of Java objects; 64 MB since the last
   // collection request a collection for reason 7.
   static void accountNativeGrowth(uint64_t bytes) noexcept;
+  // Adds to the count without requesting; true for the one add that takes
+  // the count across the limit (its caller requests the collection).
+  static bool addNativeGrowth(uint64_t bytes) noexcept;
   static uint64_t nativeGrowthBytes() noexcept;
   static void resetNativeGrowth() noexcept;
 
