@@ -123,6 +123,8 @@ CASES = [
     {"name": "handle-info", "main": "HandleInfo"},
     {"name": "lambdas", "main": "Lambdas"},
     {"name": "lambda-races", "main": "LambdaRaces"},
+    {"name": "self-typed-lambdas", "main": "SelfTypedLambdas"},
+    {"name": "serial-lambdas", "main": "SerialLambdas"},
     {"name": "runtime-raises", "main": "RuntimeRaises"},
     {"name": "threads", "main": "Threads"},
     # Thread.suspend around System.gc() while the suspended thread allocates; a hang is killed
