@@ -39,6 +39,10 @@ constexpr const char* kLinkCallSite = "linkCallSite";
 constexpr const char* kLinkCallSiteDescriptor =
     "(Ljava/lang/Object;Ljava/lang/Object;Ljava/lang/Object;Ljava/lang/Object;"
     "Ljava/lang/Object;[Ljava/lang/Object;)Ljava/lang/invoke/MemberName;";
+constexpr const char* kLinkMethod = "linkMethod";
+constexpr const char* kLinkMethodDescriptor =
+    "(Ljava/lang/Class;ILjava/lang/Class;Ljava/lang/String;Ljava/lang/Object;"
+    "[Ljava/lang/Object;)Ljava/lang/invoke/MemberName;";
 constexpr const char* kLinkConstant = "linkMethodHandleConstant";
 constexpr const char* kLinkConstantDescriptor =
     "(Ljava/lang/Class;ILjava/lang/Class;Ljava/lang/String;Ljava/lang/Object;)"
@@ -50,6 +54,7 @@ constexpr const char* kFromDescriptorDescriptor =
 
 constexpr int32_t kMemberReferenceKindShift = 24;
 constexpr int32_t kMemberReferenceKindMask = 0xF;
+constexpr int32_t kInvokeVirtual = 5;
 constexpr int32_t kInvokeStatic = 6;
 
 // Records being linked, each with the thread that links it. Waiters sleep on
@@ -255,13 +260,64 @@ uint64_t staticArgument(thread::ExecEnv* ee, InvokeDynamicCPCache* cache, uint32
   }
 }
 
+// The code address of the static invoker member name the library answered,
+// and the appendix it left in element 0 of `appendixResult`.
+void readInvoker(uint64_t member, uint64_t appendixResult, uint64_t* entry,
+                 uint64_t* appendix) noexcept {
+  const int32_t flagsOffset = natives::LibraryObjects::instanceFieldOffsetOf(member, "flags", "I");
+  const int32_t entryOffset =
+      natives::LibraryObjects::instanceFieldOffsetOf(member, "entryPoint", "J");
+  if (flagsOffset < 0 || entryOffset < 0) {
+    QKRN_RUNTIME_ERROR("java.lang.invoke.MemberName lacks its flags or entryPoint");
+  }
+  const int32_t flags = *natives::LibraryObjects::field<int32_t>(member, flagsOffset);
+  const int32_t kind = (flags >> kMemberReferenceKindShift) & kMemberReferenceKindMask;
+  if (kind != kInvokeStatic) QKRN_RUNTIME_ERROR("invoker with unexpected reference kind %d", kind);
+  *entry = *natives::LibraryObjects::field<uint64_t>(member, entryOffset);
+  if (*entry == 0) QKRN_RUNTIME_ERROR("unresolved invoker");
+  *appendix = reinterpret_cast<uint64_t*>(
+      jobject::Ref(appendixResult).bodyAs<jobject::JavaArray>()->firstElement())[0];
+}
+
+uint64_t newAppendixResult(thread::ExecEnv* ee) noexcept {
+  auto* objectTD = typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::Object)->asTypeDesc();
+  return memory::jalloc::Allocator::newArrayOf(ee, objectTD, 1);
+}
+
+// Links an invoke/invokeExact site: the library's invoker of the site's type
+// and name, which takes the handle, the arguments and the appendix.
+bool linkHandleSite(thread::ExecEnv* ee, InvokeHandleCPCache* cache, uint64_t* entry,
+                    uint64_t* appendix) noexcept {
+  const uint64_t host = cache->hostClass;
+  const uint64_t appendixResult = newAppendixResult(ee);
+  if (appendixResult == 0) return false;
+  const uint64_t name = string(ee, host, cache->name);
+  if (name == 0) return false;
+  const uint64_t type = methodType(ee, host, cache->signature);
+  if (type == 0) return false;
+  auto* handleTD = bootstrap::JavaCalls::bootClass(ee, "java.lang.invoke.MethodHandle");
+  if (handleTD == nullptr) return false;
+  const uint64_t handleClass =
+      natives::lang::reflect::ReflectionObjects::classObjectOf(handleTD->asTypeDesc());
+  const uint64_t args[] = {hostClassObject(host), kInvokeVirtual, handleClass, name, type,
+                           appendixResult};
+  const uint64_t member =
+      callStatic(ee, kNativesClass, kLinkMethod, kLinkMethodDescriptor, args, 6);
+  if (member == 0) {
+    if (ee->exceptionObj == 0) QKRN_RUNTIME_ERROR("unresolved invoker");
+    return false;
+  }
+  readInvoker(member, appendixResult, entry, appendix);
+  return true;
+}
+
 // Links the site: the member name of the static invoker the library answers,
 // its code address in *entry and the appendix in *appendix.
 bool linkSite(thread::ExecEnv* ee, InvokeDynamicCPCache* cache, uint64_t* entry,
               uint64_t* appendix) noexcept {
   const uint64_t host = cache->hostClass;
   auto* objectTD = typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::Object)->asTypeDesc();
-  const uint64_t appendixResult = memory::jalloc::Allocator::newArrayOf(ee, objectTD, 1);
+  const uint64_t appendixResult = newAppendixResult(ee);
   if (appendixResult == 0) return false;
   const uint64_t bootstrap = IndyLinking::resolveMethodHandle(
       ee, reinterpret_cast<MethodHandleCPCache*>(cache->bootMethod));
@@ -289,19 +345,7 @@ bool linkSite(thread::ExecEnv* ee, InvokeDynamicCPCache* cache, uint64_t* entry,
     if (ee->exceptionObj == 0) QKRN_RUNTIME_ERROR("unresolved invoker");
     return false;
   }
-  const int32_t flagsOffset = natives::LibraryObjects::instanceFieldOffsetOf(member, "flags", "I");
-  const int32_t entryOffset =
-      natives::LibraryObjects::instanceFieldOffsetOf(member, "entryPoint", "J");
-  if (flagsOffset < 0 || entryOffset < 0) {
-    QKRN_RUNTIME_ERROR("java.lang.invoke.MemberName lacks its flags or entryPoint");
-  }
-  const int32_t flags = *natives::LibraryObjects::field<int32_t>(member, flagsOffset);
-  const int32_t kind = (flags >> kMemberReferenceKindShift) & kMemberReferenceKindMask;
-  if (kind != kInvokeStatic) QKRN_RUNTIME_ERROR("invoker with unexpected reference kind %d", kind);
-  *entry = *natives::LibraryObjects::field<uint64_t>(member, entryOffset);
-  if (*entry == 0) QKRN_RUNTIME_ERROR("unresolved invoker");
-  *appendix = reinterpret_cast<uint64_t*>(
-      jobject::Ref(appendixResult).bodyAs<jobject::JavaArray>()->firstElement())[0];
+  readInvoker(member, appendixResult, entry, appendix);
   return true;
 }
 
@@ -316,6 +360,21 @@ uint64_t IndyLinking::resolveInvokeDynamic(thread::ExecEnv* ee,
   if (claim(ee, cache, entrySlot, &owner)) {
     uint64_t appendix = 0;
     const bool linked = linkSite(ee, cache, &entry, &appendix);
+    release(cache, owner, &cache->appendix, linked ? appendix : 0, &entrySlot, linked ? entry : 0);
+    if (!linked) return 0;
+  }
+  return entrySlot.load(std::memory_order_acquire);
+}
+
+uint64_t IndyLinking::resolveInvokeHandle(thread::ExecEnv* ee,
+                                          InvokeHandleCPCache* cache) noexcept {
+  std::atomic<uint64_t>& entrySlot = atomicSlot(&cache->entryPoint);
+  uint64_t entry = entrySlot.load(std::memory_order_acquire);
+  if (entry != 0) return entry;
+  bool owner = false;
+  if (claim(ee, cache, entrySlot, &owner)) {
+    uint64_t appendix = 0;
+    const bool linked = linkHandleSite(ee, cache, &entry, &appendix);
     release(cache, owner, &cache->appendix, linked ? appendix : 0, &entrySlot, linked ? entry : 0);
     if (!linked) return 0;
   }
@@ -354,4 +413,19 @@ uint64_t IndyLinking::resolveMethodType(thread::ExecEnv* ee, MethodTypeCPCache* 
 extern "C" uint64_t VR_ResolveInvokeDynamic_body(qkrn::thread::ExecEnv* ee,
                                                  qkrn::indy::InvokeDynamicCPCache* cache) noexcept {
   return qkrn::indy::IndyLinking::resolveInvokeDynamic(ee, cache);
+}
+
+extern "C" uint64_t VR_ResolveInvokeHandle_body(qkrn::thread::ExecEnv* ee,
+                                                qkrn::indy::InvokeHandleCPCache* cache) noexcept {
+  return qkrn::indy::IndyLinking::resolveInvokeHandle(ee, cache);
+}
+
+extern "C" uint64_t VR_ResolveMethodHandleConstant_body(
+    qkrn::thread::ExecEnv* ee, qkrn::indy::MethodHandleCPCache* cache) noexcept {
+  return qkrn::indy::IndyLinking::resolveMethodHandle(ee, cache);
+}
+
+extern "C" uint64_t VR_ResolveMethodTypeConstant_body(
+    qkrn::thread::ExecEnv* ee, qkrn::indy::MethodTypeCPCache* cache) noexcept {
+  return qkrn::indy::IndyLinking::resolveMethodType(ee, cache);
 }

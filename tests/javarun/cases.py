@@ -125,6 +125,7 @@ CASES = [
     {"name": "lambda-races", "main": "LambdaRaces"},
     {"name": "self-typed-lambdas", "main": "SelfTypedLambdas"},
     {"name": "serial-lambdas", "main": "SerialLambdas"},
+    {"name": "method-handles", "main": "MethodHandlesTour"},
     {"name": "runtime-raises", "main": "RuntimeRaises"},
     {"name": "threads", "main": "Threads"},
     # Thread.suspend around System.gc() while the suspended thread allocates; a hang is killed

@@ -53,6 +53,23 @@ final class MethodHandleNatives {
   }
 
   /**
+   * Links a {@code MethodHandle.invokeExact} or {@code invoke} site: answers the static invoker
+   * member of the site's shape, the site's type as the appendix in {@code appendixResult[0]}.
+   */
+  static MemberName linkMethod(Class<?> callerClass, int refKind, Class<?> defc, String name,
+      Object type, Object[] appendixResult) {
+    boolean exact = name.equals("invokeExact");
+    if (defc != MethodHandle.class || !(exact || name.equals("invoke"))
+        || !(type instanceof MethodType)) {
+      throw new LinkageError("no such signature-polymorphic method: " + defc.getName() + "."
+          + name);
+    }
+    MethodType siteType = (MethodType) type;
+    appendixResult[0] = siteType;
+    return Invokers.invokerMember(siteType, exact);
+  }
+
+  /**
    * Links an invokedynamic site: calls the bootstrap method and answers the static member the
    * site calls, its appendix (none here) in {@code appendixResult[0]}.
    */
