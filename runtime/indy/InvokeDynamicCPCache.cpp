@@ -47,8 +47,7 @@ constexpr const char* kLinkConstant = "linkMethodHandleConstant";
 constexpr const char* kLinkConstantDescriptor =
     "(Ljava/lang/Class;ILjava/lang/Class;Ljava/lang/String;Ljava/lang/Object;)"
     "Ljava/lang/invoke/MethodHandle;";
-constexpr const char* kMethodTypeClass = "java.lang.invoke.MethodType";
-constexpr const char* kFromDescriptor = "fromMethodDescriptorString";
+constexpr const char* kFromDescriptor = "methodTypeOf";
 constexpr const char* kFromDescriptorDescriptor =
     "(Ljava/lang/String;Ljava/lang/ClassLoader;)Ljava/lang/invoke/MethodType;";
 
@@ -180,12 +179,13 @@ uint64_t callStatic(thread::ExecEnv* ee, const char* className, const char* name
   return ee->exceptionObj == 0 ? result : 0;
 }
 
-// A MethodType of a method descriptor, its classes loaded by the host's loader.
+// A MethodType of a method descriptor, its classes loaded by the host's loader
+// (a missing one is a NoClassDefFoundError).
 uint64_t methodType(thread::ExecEnv* ee, uint64_t hostClass, uint32_t ref) noexcept {
   const uint64_t descriptor = string(ee, hostClass, ref);
   if (descriptor == 0) return 0;
   const uint64_t args[] = {descriptor, hostLoader(hostClass)};
-  return callStatic(ee, kMethodTypeClass, kFromDescriptor, kFromDescriptorDescriptor, args, 2);
+  return callStatic(ee, kNativesClass, kFromDescriptor, kFromDescriptorDescriptor, args, 2);
 }
 
 uint64_t linkMethodHandle(thread::ExecEnv* ee, MethodHandleCPCache* cache) noexcept {
@@ -196,32 +196,9 @@ uint64_t linkMethodHandle(thread::ExecEnv* ee, MethodHandleCPCache* cache) noexc
   sig.appendStringRef(componentOf(host), cache->sig);
   const bool isMethod = sig.chars()[0] == '(';
   sig.free();
-  uint64_t type = 0;
-  if (isMethod) {
-    type = methodType(ee, host, cache->sig);
-  } else {
-    // A field type: the class of the one descriptor.
-    util::BStringBuffer field;
-    field.appendStringRef(componentOf(host), cache->sig);
-    const char* d = field.chars();
-    if (d[0] == 'L' || d[0] == '[') {
-      util::BStringBuffer name;
-      if (d[0] == 'L') {
-        name.append(d + 1, std::strlen(d) - 2);
-      } else {
-        name.append(d);
-      }
-      name.replaceChar('/', '.');
-      type = classload::ClassLoading::loadClass(ee, hostLoader(host), name.chars());
-      name.free();
-    } else {
-      // A primitive field type: no handle of this library takes a field.
-      type = 0;
-      excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::LinkageError,
-                                             "method handle constant of a primitive field");
-    }
-    field.free();
-  }
+  // A method's type is a MethodType; a field's is its descriptor, which the
+  // library resolves with the caller's loader.
+  const uint64_t type = isMethod ? methodType(ee, host, cache->sig) : string(ee, host, cache->sig);
   if (type == 0) return 0;
   const uint64_t name = string(ee, host, cache->name);
   if (name == 0) return 0;

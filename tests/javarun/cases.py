@@ -126,6 +126,7 @@ CASES = [
     {"name": "self-typed-lambdas", "main": "SelfTypedLambdas"},
     {"name": "serial-lambdas", "main": "SerialLambdas"},
     {"name": "method-handles", "main": "MethodHandlesTour"},
+    {"name": "handle-constants", "main": "HandleConstants"},
     {"name": "runtime-raises", "main": "RuntimeRaises"},
     {"name": "threads", "main": "Threads"},
     # Thread.suspend around System.gc() while the suspended thread allocates; a hang is killed

@@ -26,6 +26,20 @@ final class MethodHandleNatives {
     }
   }
 
+  /**
+   * The method type of a descriptor, its classes loaded by the loader: a class that cannot be
+   * loaded is a NoClassDefFoundError, as resolving a constant makes it.
+   */
+  static MethodType methodTypeOf(String descriptor, ClassLoader loader) {
+    try {
+      return MethodType.fromMethodDescriptorString(descriptor, loader);
+    } catch (TypeNotPresentException e) {
+      NoClassDefFoundError error = new NoClassDefFoundError(e.typeName().replace('.', '/'));
+      error.initCause(e.getCause());
+      throw error;
+    }
+  }
+
   /** The method type of a descriptor's classes. */
   static MethodType findMethodHandleType(Class<?> rtype, Class<?>[] ptypes) {
     return MethodType.methodType(rtype, ptypes);
@@ -34,6 +48,9 @@ final class MethodHandleNatives {
   /** The handle of a method-handle constant. */
   static MethodHandle linkMethodHandleConstant(Class<?> callerClass, int refKind,
       Class<?> defc, String name, Object type) {
+    if (refKind >= 1 && refKind <= 4 && type instanceof String) {
+      return fieldConstant(callerClass, refKind, defc, name, (String) type);
+    }
     if (refKind < 5 || refKind > 9 || !(type instanceof MethodType)) {
       throw new LinkageError("method handle constant of reference kind " + refKind
           + " is not supported");
@@ -50,6 +67,31 @@ final class MethodHandleNatives {
     MemberName member = new MemberName(defc, name, mt, refKind);
     resolveMember(member, callerClass);
     return new DirectMethodHandle(handleType, member);
+  }
+
+  // The handle of a field constant, the field found and checked as the caller's look-up finds
+  // it; failures are the linkage errors of the look-up's exceptions.
+  private static MethodHandle fieldConstant(Class<?> callerClass, int refKind, Class<?> defc,
+      String name, String descriptor) {
+    Class<?> fieldType = methodTypeOf("()" + descriptor, callerClass.getClassLoader())
+        .returnType();
+    MethodHandles.Lookup lookup = new MethodHandles.Lookup(callerClass);
+    try {
+      switch (refKind) {
+        case 1:
+          return lookup.findGetter(defc, name, fieldType);
+        case 2:
+          return lookup.findStaticGetter(defc, name, fieldType);
+        case 3:
+          return lookup.findSetter(defc, name, fieldType);
+        default:
+          return lookup.findStaticSetter(defc, name, fieldType);
+      }
+    } catch (NoSuchFieldException e) {
+      throw new NoSuchFieldError(e.getMessage());
+    } catch (IllegalAccessException e) {
+      throw new IllegalAccessError(e.getMessage());
+    }
   }
 
   /**
