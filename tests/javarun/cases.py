@@ -127,6 +127,7 @@ CASES = [
     {"name": "serial-lambdas", "main": "SerialLambdas"},
     {"name": "method-handles", "main": "MethodHandlesTour"},
     {"name": "handle-constants", "main": "HandleConstants"},
+    {"name": "handle-races", "main": "HandleRaces"},
     {"name": "runtime-raises", "main": "RuntimeRaises"},
     {"name": "threads", "main": "Threads"},
     # Thread.suspend around System.gc() while the suspended thread allocates; a hang is killed
