@@ -128,6 +128,7 @@ CASES = [
     {"name": "method-handles", "main": "MethodHandlesTour"},
     {"name": "handle-constants", "main": "HandleConstants"},
     {"name": "handle-races", "main": "HandleRaces"},
+    {"name": "call-sites", "main": "CallSites"},
     {"name": "runtime-raises", "main": "RuntimeRaises"},
     {"name": "threads", "main": "Threads"},
     # Thread.suspend around System.gc() while the suspended thread allocates; a hang is killed

@@ -17,4 +17,10 @@ public class ConstantCallSite extends CallSite {
   public final void setTarget(MethodHandle ignore) {
     throw new UnsupportedOperationException();
   }
+
+  /** The target itself: it never changes. */
+  @Override
+  public final MethodHandle dynamicInvoker() {
+    return target;
+  }
 }

@@ -5,9 +5,10 @@ import java.util.HashMap;
 import sun.reflect.ClassFileWriter;
 
 /**
- * The invokers of {@code MethodHandle.invokeExact} and {@code invoke} sites. A site links to the
- * static method {@code invoke} of a class spun once per shape (the site's type with references
- * erased to Object, and exactness):
+ * The invokers of {@code MethodHandle.invokeExact} and {@code invoke} sites, and of invokedynamic
+ * sites whose target is not a static method. A site links to the static method {@code invoke}
+ * of a class spun once per shape (the site's type with references erased to Object, and the
+ * kind of invoker):
  *
  * <pre>
  * static R invoke(Object handle, P1 a1, ..., Object siteType) {
@@ -15,7 +16,9 @@ import sun.reflect.ClassFileWriter;
  * }
  * </pre>
  *
- * The site's own type is the appendix the kernel keeps in the site's record.
+ * The site's own type is the appendix the kernel keeps in the site's record. An invokedynamic
+ * invoker takes no handle: its appendix is the site's target, or the call site (not constant)
+ * whose current target it calls.
  */
 final class Invokers {
   private Invokers() {}
@@ -46,19 +49,45 @@ final class Invokers {
     return call((MethodHandle) handle, args, (MethodType) siteType, false);
   }
 
+  /**
+   * The entry of the spun invokedynamic invokers: the site's target, or its call site whose
+   * current target it calls, with the boxed arguments.
+   */
+  static Object invokeSite(Object appendix, Object[] args) throws Throwable {
+    MethodHandle target = appendix instanceof CallSite ? ((CallSite) appendix).getTarget()
+        : (MethodHandle) appendix;
+    return target.invokeBoxed(args);
+  }
+
   /** The static invoker member of a site of this type and exactness, spun on first use. */
   static MemberName invokerMember(MethodType siteType, boolean exact) {
+    return member(siteType, exact ? 'E' : 'G');
+  }
+
+  /**
+   * The static invoker member of invokedynamic sites of this type whose appendix is the target
+   * or the call site, spun on first use.
+   */
+  static MemberName siteInvokerMember(MethodType siteType) {
+    return member(siteType, 'S');
+  }
+
+  // An invoker of the erased type's shape: 'E' exact and 'G' generic handle invokers, which
+  // take the handle first, and 'S' invokedynamic invokers, which take none.
+  private static MemberName member(MethodType siteType, char shape) {
     MethodType erased = siteType.erase();
-    String key = (exact ? "E" : "G") + erased.toMethodDescriptorString();
+    String key = shape + erased.toMethodDescriptorString();
     synchronized (invokers) {
       MemberName known = invokers.get(key);
       if (known != null) {
         return known;
       }
-      MethodType invokerType = erased.insertParameterTypes(0, Object.class)
-          .appendParameterTypes(Object.class);
+      MethodType invokerType = erased.appendParameterTypes(Object.class);
+      if (shape != 'S') {
+        invokerType = invokerType.insertParameterTypes(0, Object.class);
+      }
       String name = "java/lang/invoke/Invokers$Invoker$" + (++counter);
-      byte[] bytes = write(name, erased, invokerType, exact);
+      byte[] bytes = write(name, erased, invokerType, shape);
       Class<?> cls =
           sun.misc.Unsafe.getUnsafe().defineAnonymousClass(MethodHandle.class, bytes, null);
       MemberName member = new MemberName(cls, "invoke", invokerType, 6);
@@ -77,18 +106,24 @@ final class Invokers {
   }
 
   private static byte[] write(String name, MethodType erased, MethodType invokerType,
-      boolean exact) {
+      char shape) {
     ClassFileWriter w = new ClassFileWriter();
     ByteArrayOutputStream code = new ByteArrayOutputStream();
     int n = erased.parameterCount();
-    int appendixSlot = 1;
+    int first = shape == 'S' ? 0 : 1;
+    int appendixSlot = first;
     for (int i = 0; i < n; i++) {
       appendixSlot += slots(erased.parameterType(i));
     }
-    code.write(0x2a); // aload_0: the handle
+    if (shape == 'S') {
+      code.write(0x19);
+      code.write(appendixSlot); // the target or call site
+    } else {
+      code.write(0x2a); // aload_0: the handle
+    }
     sipush(code, n);
     op2(code, 0xbd, w.classEntry("java/lang/Object"));
-    int slot = 1;
+    int slot = first;
     for (int i = 0; i < n; i++) {
       Class<?> t = erased.parameterType(i);
       code.write(0x59); // dup
@@ -107,11 +142,16 @@ final class Invokers {
       code.write(0x53); // aastore
       slot += slots(t);
     }
-    code.write(0x19);
-    code.write(appendixSlot);
-    op2(code, 0xb8, w.methodRef("java/lang/invoke/Invokers",
-        exact ? "invokeExact" : "invokeGeneric",
-        "(Ljava/lang/Object;[Ljava/lang/Object;Ljava/lang/Object;)Ljava/lang/Object;", false));
+    if (shape == 'S') {
+      op2(code, 0xb8, w.methodRef("java/lang/invoke/Invokers", "invokeSite",
+          "(Ljava/lang/Object;[Ljava/lang/Object;)Ljava/lang/Object;", false));
+    } else {
+      code.write(0x19);
+      code.write(appendixSlot);
+      op2(code, 0xb8, w.methodRef("java/lang/invoke/Invokers",
+          shape == 'E' ? "invokeExact" : "invokeGeneric",
+          "(Ljava/lang/Object;[Ljava/lang/Object;Ljava/lang/Object;)Ljava/lang/Object;", false));
+    }
     Class<?> r = erased.returnType();
     if (r == void.class) {
       code.write(0x57); // pop

@@ -130,17 +130,24 @@ final class MethodHandleNatives {
     } catch (Throwable t) {
       throw new BootstrapMethodError("bootstrap method initialization exception", t);
     }
-    if (!(site instanceof CallSite) || !((CallSite) site).getTarget().type().equals(type)) {
+    if (!(site instanceof CallSite)) {
       throw new BootstrapMethodError("CallSite bootstrap method initialization exception");
     }
-    MethodHandle target = ((CallSite) site).getTarget();
-    if (!(target instanceof DirectMethodHandle)
-        || ((DirectMethodHandle) target).referenceKind() != 6) {
-      throw new BootstrapMethodError("call site target " + target
-          + " is not a static method: such targets cannot be linked");
+    MethodHandle answered = ((CallSite) site).getTarget();
+    if (!answered.type().equals(type)) {
+      throw new BootstrapMethodError("CallSite bootstrap method initialization exception",
+          new WrongMethodTypeException(answered + " should be of type " + type));
     }
-    appendixResult[0] = null;
-    return ((DirectMethodHandle) target).member;
+    MethodHandle target = ((CallSite) site).getTarget();
+    if (site instanceof ConstantCallSite && target instanceof DirectMethodHandle
+        && ((DirectMethodHandle) target).referenceKind() == 6) {
+      appendixResult[0] = null;
+      return ((DirectMethodHandle) target).member;
+    }
+    // Any other target goes through an invoker of the site's shape: a constant site's target
+    // is the appendix, another site is, and the invoker calls its current target.
+    appendixResult[0] = site instanceof ConstantCallSite ? target : site;
+    return Invokers.siteInvokerMember(type);
   }
 
   private static Object callBootstrap(Class<?> caller, MethodHandle bootstrap, String name,
