@@ -69,6 +69,18 @@ public class CallSites {
     return new ConstantCallSite(MethodHandles.constant(String.class, "x"));
   }
 
+  /** A constant call site whose target its hook makes. */
+  static final class Hooked extends ConstantCallSite {
+    Hooked() throws Throwable {
+      super(MethodType.methodType(String.class), MethodHandles.lookup().findStatic(
+          CallSites.class, "hook", MethodType.methodType(MethodHandle.class, CallSite.class)));
+    }
+  }
+
+  static MethodHandle hook(CallSite site) {
+    return MethodHandles.constant(String.class, "hooked " + (site instanceof Hooked));
+  }
+
   /** A class file of static methods running one invokedynamic each, in version 52. */
   static final class Writer {
     private final ByteArrayOutputStream poolBytes = new ByteArrayOutputStream();
@@ -323,6 +335,7 @@ public class CallSites {
     }
     String absent = (String) call("missing", new Class<?>[0]);
     System.out.println("missing: " + absent.substring(0, absent.indexOf(':')));
+    System.out.println((String) new Hooked().getTarget().invokeExact());
     ConstantCallSite constant = new ConstantCallSite(MethodHandles.constant(int.class, 5));
     System.out.println("constant " + (constant.dynamicInvoker() == constant.getTarget()));
     try {

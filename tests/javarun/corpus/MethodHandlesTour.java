@@ -2,7 +2,7 @@ import java.lang.invoke.MethodHandle;
 import java.lang.invoke.MethodHandleInfo;
 import java.lang.invoke.MethodHandles;
 import java.lang.invoke.MethodType;
-import java.lang.invoke.WrongMethodTypeException;
+import java.lang.invoke.SwitchPoint;
 import java.util.Arrays;
 import java.util.List;
 
@@ -443,6 +443,32 @@ public class MethodHandlesTour {
     System.out.println(MethodHandleInfo.referenceKindToString(fieldInfo.getReferenceKind())
         + " " + fieldInfo.getName() + " " + fieldInfo.getMethodType());
     t("reveal a combination", () -> l.revealDirect(five));
+
+    // Switch points, collected arguments, spread invokers, bound receivers, reflected members.
+    SwitchPoint point = new SwitchPoint();
+    MethodHandle switched = point.guardWithTest(MethodHandles.constant(String.class, "valid"),
+        MethodHandles.constant(String.class, "invalid"));
+    System.out.println((String) switched.invokeExact() + " " + point.hasBeenInvalidated());
+    SwitchPoint.invalidateAll(new SwitchPoint[] {point});
+    System.out.println((String) switched.invokeExact() + " " + point.hasBeenInvalidated());
+    MethodHandle late = point.guardWithTest(MethodHandles.constant(String.class, "a"),
+        MethodHandles.constant(String.class, "b"));
+    System.out.println((String) late.invokeExact());
+    t("switch mismatch", () -> new SwitchPoint().guardWithTest(max,
+        MethodHandles.identity(int.class)));
+    MethodHandle collected = MethodHandles.collectArguments(max, 1,
+        l.findVirtual(String.class, "length", MethodType.methodType(int.class)));
+    System.out.println(collected.type() + " " + (int) collected.invokeExact(2, "seven"));
+    MethodHandle collectedVoid = MethodHandles.collectArguments(max, 0, noisy);
+    System.out.println(collectedVoid.type() + " " + (int) collectedVoid.invokeExact("v", 1, 4));
+    MethodHandle spreadInv = MethodHandles.spreadInvoker(max.type(), 0);
+    System.out.println(spreadInv.type() + " " + spreadInv.invokeWithArguments(max,
+        new Object[] {31, 30}));
+    MethodHandle boundGreet = l.bind(tour, "greet",
+        MethodType.methodType(String.class, String.class, int.class));
+    System.out.println((String) boundGreet.invokeExact("bind", 1));
+    System.out.println(MethodHandles.reflectAs(java.lang.reflect.Method.class, max));
+    System.out.println(info.reflectAs(java.lang.reflect.Method.class, l).getName());
 
     // Handles in a loop: the same results, the site linked once.
     long sum = 0;

@@ -327,6 +327,56 @@ final class Adapters {
     }
   }
 
+  /** The target given, at a position, what the filter makes of the arguments there. */
+  static final class Collect extends MethodHandle {
+    private final MethodHandle target;
+    private final int pos;
+    private final MethodHandle filter;
+
+    Collect(MethodHandle target, MethodType type, int pos, MethodHandle filter) {
+      super(type, null);
+      this.target = target;
+      this.pos = pos;
+      this.filter = filter;
+    }
+
+    @Override
+    Object invokeBoxed(Object[] args) throws Throwable {
+      int n = filter.type().parameterCount();
+      Object[] taken = new Object[n];
+      System.arraycopy(args, pos, taken, 0, n);
+      Object r = filter.invokeBoxed(taken);
+      boolean isVoid = filter.type().returnType() == void.class;
+      Object[] all = new Object[args.length - n + (isVoid ? 0 : 1)];
+      System.arraycopy(args, 0, all, 0, pos);
+      int at = pos;
+      if (!isVoid) {
+        all[at++] = r;
+      }
+      System.arraycopy(args, pos + n, all, at, args.length - pos - n);
+      return target.invokeBoxed(all);
+    }
+  }
+
+  /** The target while the switch point is valid, the fallback once it is invalidated. */
+  static final class Switch extends MethodHandle {
+    private final SwitchPoint point;
+    private final MethodHandle target;
+    private final MethodHandle fallback;
+
+    Switch(SwitchPoint point, MethodHandle target, MethodHandle fallback) {
+      super(target.type(), null);
+      this.point = point;
+      this.target = target;
+      this.fallback = fallback;
+    }
+
+    @Override
+    Object invokeBoxed(Object[] args) throws Throwable {
+      return (point.hasBeenInvalidated() ? fallback : target).invokeBoxed(args);
+    }
+  }
+
   /** The target, its exceptions of one class handed to a handler with the arguments. */
   static final class Catch extends MethodHandle {
     private final MethodHandle target;

@@ -9,7 +9,7 @@ public final class LambdaMetafactory {
   public static final int FLAG_MARKERS = 2;
   public static final int FLAG_BRIDGES = 4;
 
-  private LambdaMetafactory() {}
+  public LambdaMetafactory() {}
 
   /** The call site of a lambda or method reference whose interface needs no extras. */
   public static CallSite metafactory(MethodHandles.Lookup caller, String invokedName,

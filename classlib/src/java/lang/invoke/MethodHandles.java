@@ -200,6 +200,13 @@ public class MethodHandles {
       return fieldHandle(f.getDeclaringClass(), f, kind);
     }
 
+    /** The handle of the receiver's virtual method, bound to the receiver. */
+    public MethodHandle bind(Object receiver, String name, MethodType type)
+        throws NoSuchMethodException, IllegalAccessException {
+      Class<?> refc = receiver.getClass();
+      return findVirtual(refc, name, type).bindTo(receiver);
+    }
+
     /** What a direct handle of this context's access was made from. */
     public MethodHandleInfo revealDirect(MethodHandle target) {
       MethodHandle t = target.asFixedArity();
@@ -455,7 +462,50 @@ public class MethodHandles {
     }
   }
 
+  /** The member a direct handle was made from, as a reflective object of the expected kind. */
+  public static <T extends Member> T reflectAs(Class<T> expected, MethodHandle target) {
+    MethodHandle t = target.asFixedArity();
+    if (!(t instanceof DirectMethodHandle)) {
+      throw new IllegalArgumentException("not a direct method handle");
+    }
+    try {
+      return expected.cast(((DirectMethodHandle) t).reflected());
+    } catch (ReflectiveOperationException e) {
+      throw new InternalError(e);
+    }
+  }
+
   // ---- Combinators.
+
+  /**
+   * A handle of type {@code (MethodHandle, leading..., Object[])} invoking its first argument
+   * with the leading arguments and the array's elements, adapted as {@code invoke} adapts.
+   */
+  public static MethodHandle spreadInvoker(MethodType type, int leadingArgCount) {
+    if (leadingArgCount < 0 || leadingArgCount > type.parameterCount()) {
+      throw new IllegalArgumentException("bad argument count " + leadingArgCount);
+    }
+    return invoker(type).asSpreader(Object[].class, type.parameterCount() - leadingArgCount);
+  }
+
+  /**
+   * The target with the parameters at {@code pos} replaced by the filter's: the filter's result
+   * (none when void) is the target's argument there.
+   */
+  public static MethodHandle collectArguments(MethodHandle target, int pos,
+      MethodHandle filter) {
+    MethodType t = target.type();
+    MethodType f = filter.type();
+    boolean isVoid = f.returnType() == void.class;
+    if (pos < 0 || pos > t.parameterCount() || !isVoid
+        && (pos == t.parameterCount() || t.parameterType(pos) != f.returnType())) {
+      throw new IllegalArgumentException("target and filter types do not match: " + t + ", "
+          + f);
+    }
+    MethodType type = (isVoid ? t : t.dropParameterTypes(pos, pos + 1))
+        .insertParameterTypes(pos, f.parameterArray());
+    return new Adapters.Collect(target, type, pos, filter);
+  }
 
   /** A handle of type {@code ()type} answering the value. */
   public static MethodHandle constant(Class<?> type, Object value) {
