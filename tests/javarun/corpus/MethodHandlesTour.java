@@ -470,6 +470,65 @@ public class MethodHandlesTour {
     System.out.println(MethodHandles.reflectAs(java.lang.reflect.Method.class, max));
     System.out.println(info.reflectAs(java.lang.reflect.Method.class, l).getName());
 
+    // explicitCastArguments: Java's casts, boolean as the low bit, null unboxed to zero.
+    MethodHandle idInt = MethodHandles.identity(int.class);
+    MethodHandle idObject = MethodHandles.identity(Object.class);
+    t("cast double to byte", () -> {
+      MethodHandle cast = MethodHandles.explicitCastArguments(MethodHandles.identity(long.class),
+          MethodType.methodType(byte.class, double.class));
+      byte r = (byte) cast.invokeExact(300.7);
+      return r;
+    });
+    t("cast int to boolean", () -> {
+      MethodHandle cast = MethodHandles.explicitCastArguments(idInt,
+          MethodType.methodType(boolean.class, int.class));
+      return (boolean) cast.invokeExact(6) + " " + (boolean) cast.invokeExact(7);
+    });
+    t("cast boolean to char", () -> {
+      MethodHandle cast = MethodHandles.explicitCastArguments(MethodHandles.identity(
+          boolean.class), MethodType.methodType(int.class, char.class));
+      int r = (int) cast.invokeExact('c');
+      return r;
+    });
+    t("cast null to int", () -> {
+      MethodHandle cast = MethodHandles.explicitCastArguments(idInt,
+          MethodType.methodType(int.class, Integer.class));
+      int r = (int) cast.invokeExact((Integer) null);
+      return r;
+    });
+    t("cast Long object to short", () -> {
+      MethodHandle cast = MethodHandles.explicitCastArguments(idObject,
+          MethodType.methodType(short.class, Object.class));
+      short r = (short) cast.invokeExact((Object) Long.valueOf(70000));
+      return r;
+    });
+    t("cast int to Long", () -> {
+      MethodHandle cast = MethodHandles.explicitCastArguments(idInt,
+          MethodType.methodType(Long.class, int.class));
+      Long r = (Long) cast.invokeExact(3);
+      return r;
+    });
+    t("cast int to Number", () -> {
+      MethodHandle cast = MethodHandles.explicitCastArguments(idInt,
+          MethodType.methodType(Number.class, int.class));
+      Number r = (Number) cast.invokeExact(3);
+      return r;
+    });
+    t("cast long to Object", () -> {
+      MethodHandle cast = MethodHandles.explicitCastArguments(idInt,
+          MethodType.methodType(Object.class, long.class));
+      Object r = cast.invokeExact(1L << 33 | 5);
+      return r;
+    });
+    t("cast Object to String", () -> {
+      MethodHandle cast = MethodHandles.explicitCastArguments(idObject,
+          MethodType.methodType(String.class, Object.class));
+      String r = (String) cast.invokeExact((Object) 1);
+      return r;
+    });
+    t("cast count", () -> MethodHandles.explicitCastArguments(idObject,
+        MethodType.methodType(Object.class)));
+
     // Handles in a loop: the same results, the site linked once.
     long sum = 0;
     for (int i = 0; i < 100000; i++) {

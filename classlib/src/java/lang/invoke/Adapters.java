@@ -70,6 +70,29 @@ final class Adapters {
     }
   }
 
+  /** The target with arguments and result cast as {@code explicitCastArguments} casts. */
+  static final class ExplicitCast extends MethodHandle {
+    private final MethodHandle target;
+
+    ExplicitCast(MethodHandle target, MethodType type) {
+      super(type, null);
+      this.target = target;
+    }
+
+    @Override
+    Object invokeBoxed(Object[] args) throws Throwable {
+      MethodType from = type();
+      MethodType to = target.type();
+      Object[] converted = new Object[args.length];
+      for (int i = 0; i < args.length; i++) {
+        converted[i] =
+            Conversions.explicitCast(args[i], from.parameterType(i), to.parameterType(i));
+      }
+      return Conversions.explicitCast(target.invokeBoxed(converted), to.returnType(),
+          from.returnType());
+    }
+  }
+
   /** The target with its trailing parameters taken from one array. */
   static final class Spreader extends MethodHandle {
     private final MethodHandle target;

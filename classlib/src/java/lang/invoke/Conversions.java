@@ -194,4 +194,55 @@ final class Conversions {
     }
     return x;
   }
+
+  // A primitive value (boxed) as a long or a double, boolean as 1 or 0.
+  private static long asLong(Object v) {
+    if (v instanceof Boolean) return ((Boolean) v).booleanValue() ? 1 : 0;
+    if (v instanceof Character) return ((Character) v).charValue();
+    return ((Number) v).longValue();
+  }
+
+  // The boxed primitive value of its wrapper's type cast to `to` as a Java cast does, boolean
+  // read from and written as the low bit.
+  private static Object cast(Object v, Class<?> to) {
+    boolean floating = v instanceof Float || v instanceof Double;
+    double d = floating ? ((Number) v).doubleValue() : 0;
+    long l = floating ? 0 : asLong(v);
+    if (to == boolean.class) return Boolean.valueOf(((floating ? (long) d : l) & 1) != 0);
+    if (to == double.class) return Double.valueOf(floating ? d : (double) l);
+    if (to == float.class) {
+      return Float.valueOf(v instanceof Float ? ((Float) v).floatValue()
+          : floating ? (float) d : (float) l);
+    }
+    if (to == long.class) return Long.valueOf(floating ? (long) d : l);
+    int i = floating ? (int) d : (int) l;
+    if (to == int.class) return Integer.valueOf(i);
+    if (to == short.class) return Short.valueOf((short) i);
+    if (to == char.class) return Character.valueOf((char) i);
+    return Byte.valueOf((byte) i);
+  }
+
+  /** The value of {@code src} as {@code dst} under {@code explicitCastArguments}' rules. */
+  static Object explicitCast(Object v, Class<?> src, Class<?> dst) {
+    if (dst == void.class) {
+      return null;
+    }
+    if (src == void.class) {
+      return zero(dst);
+    }
+    if (src == dst) {
+      return v;
+    }
+    if (dst.isPrimitive()) {
+      if (v == null) {
+        return zero(dst);
+      }
+      if (!src.isPrimitive() && primitiveOf(v.getClass()) == null) {
+        throw new ClassCastException("Cannot cast " + v.getClass().getName() + " to "
+            + wrapper(dst).getName());
+      }
+      return cast(v, dst);
+    }
+    return dst.cast(v);
+  }
 }

@@ -507,6 +507,22 @@ public class MethodHandles {
     return new Adapters.Collect(target, type, pos, filter);
   }
 
+  /**
+   * The target with arguments and result converted as Java casts convert them: primitives
+   * narrowed or widened, boolean as the low bit, null unboxed to zero, primitives boxed and
+   * references cast (to an interface too: java passes those unchecked).
+   */
+  public static MethodHandle explicitCastArguments(MethodHandle target, MethodType newType) {
+    MethodType t = target.type();
+    if (t.parameterCount() != newType.parameterCount()) {
+      throw new WrongMethodTypeException("cannot explicitly cast " + target + " to " + newType);
+    }
+    if (t.equals(newType)) {
+      return target;
+    }
+    return new Adapters.ExplicitCast(target, newType);
+  }
+
   /** A handle of type {@code ()type} answering the value. */
   public static MethodHandle constant(Class<?> type, Object value) {
     if (type == void.class) {
