@@ -529,6 +529,16 @@ public class MethodHandlesTour {
     t("cast count", () -> MethodHandles.explicitCastArguments(idObject,
         MethodType.methodType(Object.class)));
 
+    // The signature-polymorphic methods called reflectively.
+    t("reflective invokeExact", () -> {
+      try {
+        return MethodHandle.class.getMethod("invokeExact", Object[].class).invoke(max,
+            (Object) new Object[] {1, 2});
+      } catch (java.lang.reflect.InvocationTargetException e) {
+        throw e.getCause();
+      }
+    });
+
     // Handles in a loop: the same results, the site linked once.
     long sum = 0;
     for (int i = 0; i < 100000; i++) {
