@@ -37,6 +37,29 @@ public class MethodHandlesTour {
     }
   }
 
+  static class Base {
+    String who() {
+      return "base";
+    }
+  }
+
+  static class Derived extends Base {
+    @Override
+    String who() {
+      return "derived";
+    }
+
+    static MethodHandle superWho() throws ReflectiveOperationException {
+      return MethodHandles.lookup().findSpecial(Base.class, "who",
+          MethodType.methodType(String.class), Derived.class);
+    }
+
+    static MethodHandle superWhoReflected() throws ReflectiveOperationException {
+      return MethodHandles.lookup().unreflectSpecial(Base.class.getDeclaredMethod("who"),
+          Derived.class);
+    }
+  }
+
   static class Other {
     private static int hidden() {
       return 2;
@@ -528,6 +551,16 @@ public class MethodHandlesTour {
     });
     t("cast count", () -> MethodHandles.explicitCastArguments(idObject,
         MethodType.methodType(Object.class)));
+
+    // Calls without virtual dispatch.
+    MethodHandle superWho = Derived.superWho();
+    Derived derived = new Derived();
+    System.out.println(superWho.type() + " " + (String) superWho.invokeExact(derived) + " "
+        + derived.who() + " " + (String) Derived.superWhoReflected().invokeExact(derived));
+    t("special from another class", () -> l.findSpecial(Base.class, "who",
+        MethodType.methodType(String.class), Derived.class));
+    t("special of a static", () -> l.findSpecial(MethodHandlesTour.class, "flip",
+        MethodType.methodType(boolean.class, boolean.class), MethodHandlesTour.class));
 
     // The signature-polymorphic methods called reflectively.
     t("reflective invokeExact", () -> {

@@ -26,6 +26,13 @@ final class DirectMethodHandle extends MethodHandle {
     this.reflected = reflected;
   }
 
+  /** A handle calling the method without virtual dispatch, through the special caller. */
+  DirectMethodHandle(MethodType type, MemberName member, Method method, Method specialCall) {
+    this(type, member, method);
+    specialCall.setAccessible(true);
+    this.accessor = specialCall;
+  }
+
   int referenceKind() {
     return member.referenceKind();
   }
@@ -93,6 +100,13 @@ final class DirectMethodHandle extends MethodHandle {
           return ((Constructor<?>) r).newInstance(args);
         case 6:
           return ((Method) r).invoke(null, args);
+        case 7:
+          if (accessor != null) {
+            receiver(args[0]);
+            return accessor.invoke(null, (Object) args);
+          }
+          // A private method (the special constants javac writes): no dispatch to avoid.
+          // fall through
         default: {
           Object[] rest = new Object[args.length - 1];
           System.arraycopy(args, 1, rest, 0, rest.length);

@@ -107,6 +107,58 @@ public class MethodHandles {
       return methodHandle(refc, m, kind);
     }
 
+    /**
+     * The handle of an instance method called without virtual dispatch, as {@code super.m()}
+     * or a private method is: the receiver, of the special caller's type, first.
+     */
+    public MethodHandle findSpecial(Class<?> refc, String name, MethodType type,
+        Class<?> specialCaller) throws NoSuchMethodException, IllegalAccessException {
+      checkSpecialCaller(specialCaller);
+      Method m = resolveMethod(refc, name, type, 7);
+      return specialHandle(m, specialCaller);
+    }
+
+    /** The handle of a reflected method called without virtual dispatch. */
+    public MethodHandle unreflectSpecial(Method m, Class<?> specialCaller)
+        throws IllegalAccessException {
+      checkSpecialCaller(specialCaller);
+      Class<?> c = m.getDeclaringClass();
+      if (Modifier.isStatic(m.getModifiers())) {
+        throw new IllegalAccessException("no such method: " + describe(c, m.getName(),
+            MethodType.methodType(m.getReturnType(), m.getParameterTypes()), 7));
+      }
+      if (!m.isAccessible()) {
+        checkAccess(c, c, m.getModifiers(), "no such method: " + describe(c, m.getName(),
+            MethodType.methodType(m.getReturnType(), m.getParameterTypes()), 7));
+      }
+      return specialHandle(m, specialCaller);
+    }
+
+    private void checkSpecialCaller(Class<?> specialCaller) throws IllegalAccessException {
+      if ((allowedModes & PRIVATE) == 0 || specialCaller != lookupClass) {
+        throw new IllegalAccessException("no private access for invokespecial: "
+            + specialCaller + ", from " + this);
+      }
+    }
+
+    private static MethodHandle specialHandle(Method m, Class<?> caller)
+        throws IllegalAccessException {
+      MethodType type = MethodType.methodType(m.getReturnType(), m.getParameterTypes());
+      MemberName member = new MemberName(m.getDeclaringClass(), m.getName(), type, 7);
+      Method call;
+      try {
+        call = SpecialCallWriter.spin(m, caller);
+      } catch (ReflectiveOperationException e) {
+        throw new InternalError(e);
+      }
+      MethodHandle h = new DirectMethodHandle(type.insertParameterTypes(0, caller), member, m,
+          call);
+      if (m.isVarArgs()) {
+        h = h.asVarargsCollector(type.parameterType(type.parameterCount() - 1));
+      }
+      return h;
+    }
+
     /** The handle of a constructor: it answers the new object. */
     public MethodHandle findConstructor(Class<?> refc, MethodType type)
         throws NoSuchMethodException, IllegalAccessException {
@@ -229,6 +281,9 @@ public class MethodHandles {
         throw new NoSuchMethodException("no such method: " + text);
       }
       if (Modifier.isStatic(m.getModifiers()) != (kind == 6)) {
+        throw new IllegalAccessException("no such method: " + text);
+      }
+      if (kind == 7 && !m.getDeclaringClass().isAssignableFrom(lookupClass)) {
         throw new IllegalAccessException("no such method: " + text);
       }
       checkAccess(refc, m.getDeclaringClass(), m.getModifiers(), "no such method: " + text);
