@@ -1,5 +1,6 @@
 import java.lang.invoke.MethodHandle;
 import java.lang.invoke.MethodHandleInfo;
+import java.lang.invoke.MethodHandleProxies;
 import java.lang.invoke.MethodHandles;
 import java.lang.invoke.MethodType;
 import java.lang.invoke.SwitchPoint;
@@ -561,6 +562,27 @@ public class MethodHandlesTour {
         MethodType.methodType(String.class), Derived.class));
     t("special of a static", () -> l.findSpecial(MethodHandlesTour.class, "flip",
         MethodType.methodType(boolean.class, boolean.class), MethodHandlesTour.class));
+
+    // Interface instances that call handles.
+    java.util.function.IntBinaryOperator op = MethodHandleProxies.asInterfaceInstance(
+        java.util.function.IntBinaryOperator.class, max);
+    System.out.println("proxy " + op.applyAsInt(4, 11) + " "
+        + MethodHandleProxies.isWrapperInstance(op) + " "
+        + MethodHandleProxies.isWrapperInstance("no") + " "
+        + (MethodHandleProxies.wrapperInstanceTarget(op) == max) + " "
+        + MethodHandleProxies.wrapperInstanceType(op).getName());
+    Runnable proxied = MethodHandleProxies.asInterfaceInstance(Runnable.class,
+        MethodHandles.insertArguments(noisy, 0, "proxied"));
+    proxied.run();
+    java.util.function.Function<Object, Object> widened = MethodHandleProxies.asInterfaceInstance(
+        java.util.function.Function.class, MethodHandles.identity(Object.class));
+    System.out.println("proxy function " + widened.apply("same"));
+    t("proxy of a class", () -> MethodHandleProxies.asInterfaceInstance(Object.class, max));
+    t("proxy of two methods", () -> MethodHandleProxies.asInterfaceInstance(
+        java.util.Iterator.class, max));
+    t("proxy wrong type", () -> MethodHandleProxies.asInterfaceInstance(Runnable.class,
+        MethodHandles.identity(int.class)));
+    t("not a proxy", () -> MethodHandleProxies.wrapperInstanceTarget("x"));
 
     // The signature-polymorphic methods called reflectively.
     t("reflective invokeExact", () -> {
