@@ -609,7 +609,9 @@ void qcJIT::resolveHostClass(JClass* cls) {
   if (host == 0) return;
   qkrn::common::jit::ClassRef hostObject = JIT_RT_intfModule::typeInfo().getClassObject(host);
   Name hostName = TypeInfoCalls::getName(TypeInfoCalls::handle(hostObject));
-  cls->hostClass = fe::pcO::findClassByText(hostName);
+  // Resolved in the class's own context, as the kernel's type queries resolve
+  // a host: a host defined by a class loader is not among the plain names.
+  cls->hostClass = cls->lookupNested(hostName, false);
 }
 
 // ---- JitCompiler -------------------------------------------------------

@@ -39,17 +39,21 @@ constexpr const char* kLinkCallSite = "linkCallSite";
 constexpr const char* kLinkCallSiteDescriptor =
     "(Ljava/lang/Object;Ljava/lang/Object;Ljava/lang/Object;Ljava/lang/Object;"
     "Ljava/lang/Object;[Ljava/lang/Object;)Ljava/lang/invoke/MemberName;";
+constexpr const char* kLinkMethod = "linkMethod";
+constexpr const char* kLinkMethodDescriptor =
+    "(Ljava/lang/Class;ILjava/lang/Class;Ljava/lang/String;Ljava/lang/Object;"
+    "[Ljava/lang/Object;)Ljava/lang/invoke/MemberName;";
 constexpr const char* kLinkConstant = "linkMethodHandleConstant";
 constexpr const char* kLinkConstantDescriptor =
     "(Ljava/lang/Class;ILjava/lang/Class;Ljava/lang/String;Ljava/lang/Object;)"
     "Ljava/lang/invoke/MethodHandle;";
-constexpr const char* kMethodTypeClass = "java.lang.invoke.MethodType";
-constexpr const char* kFromDescriptor = "fromMethodDescriptorString";
+constexpr const char* kFromDescriptor = "methodTypeOf";
 constexpr const char* kFromDescriptorDescriptor =
     "(Ljava/lang/String;Ljava/lang/ClassLoader;)Ljava/lang/invoke/MethodType;";
 
 constexpr int32_t kMemberReferenceKindShift = 24;
 constexpr int32_t kMemberReferenceKindMask = 0xF;
+constexpr int32_t kInvokeVirtual = 5;
 constexpr int32_t kInvokeStatic = 6;
 
 // Records being linked, each with the thread that links it. Waiters sleep on
@@ -175,12 +179,13 @@ uint64_t callStatic(thread::ExecEnv* ee, const char* className, const char* name
   return ee->exceptionObj == 0 ? result : 0;
 }
 
-// A MethodType of a method descriptor, its classes loaded by the host's loader.
+// A MethodType of a method descriptor, its classes loaded by the host's loader
+// (a missing one is a NoClassDefFoundError).
 uint64_t methodType(thread::ExecEnv* ee, uint64_t hostClass, uint32_t ref) noexcept {
   const uint64_t descriptor = string(ee, hostClass, ref);
   if (descriptor == 0) return 0;
   const uint64_t args[] = {descriptor, hostLoader(hostClass)};
-  return callStatic(ee, kMethodTypeClass, kFromDescriptor, kFromDescriptorDescriptor, args, 2);
+  return callStatic(ee, kNativesClass, kFromDescriptor, kFromDescriptorDescriptor, args, 2);
 }
 
 uint64_t linkMethodHandle(thread::ExecEnv* ee, MethodHandleCPCache* cache) noexcept {
@@ -191,32 +196,9 @@ uint64_t linkMethodHandle(thread::ExecEnv* ee, MethodHandleCPCache* cache) noexc
   sig.appendStringRef(componentOf(host), cache->sig);
   const bool isMethod = sig.chars()[0] == '(';
   sig.free();
-  uint64_t type = 0;
-  if (isMethod) {
-    type = methodType(ee, host, cache->sig);
-  } else {
-    // A field type: the class of the one descriptor.
-    util::BStringBuffer field;
-    field.appendStringRef(componentOf(host), cache->sig);
-    const char* d = field.chars();
-    if (d[0] == 'L' || d[0] == '[') {
-      util::BStringBuffer name;
-      if (d[0] == 'L') {
-        name.append(d + 1, std::strlen(d) - 2);
-      } else {
-        name.append(d);
-      }
-      name.replaceChar('/', '.');
-      type = classload::ClassLoading::loadClass(ee, hostLoader(host), name.chars());
-      name.free();
-    } else {
-      // A primitive field type: no handle of this library takes a field.
-      type = 0;
-      excepts::StandardExceptions::throwCode(ee, excepts::ExceptionCode::LinkageError,
-                                             "method handle constant of a primitive field");
-    }
-    field.free();
-  }
+  // A method's type is a MethodType; a field's is its descriptor, which the
+  // library resolves with the caller's loader.
+  const uint64_t type = isMethod ? methodType(ee, host, cache->sig) : string(ee, host, cache->sig);
   if (type == 0) return 0;
   const uint64_t name = string(ee, host, cache->name);
   if (name == 0) return 0;
@@ -255,13 +237,64 @@ uint64_t staticArgument(thread::ExecEnv* ee, InvokeDynamicCPCache* cache, uint32
   }
 }
 
+// The code address of the static invoker member name the library answered,
+// and the appendix it left in element 0 of `appendixResult`.
+void readInvoker(uint64_t member, uint64_t appendixResult, uint64_t* entry,
+                 uint64_t* appendix) noexcept {
+  const int32_t flagsOffset = natives::LibraryObjects::instanceFieldOffsetOf(member, "flags", "I");
+  const int32_t entryOffset =
+      natives::LibraryObjects::instanceFieldOffsetOf(member, "entryPoint", "J");
+  if (flagsOffset < 0 || entryOffset < 0) {
+    QKRN_RUNTIME_ERROR("java.lang.invoke.MemberName lacks its flags or entryPoint");
+  }
+  const int32_t flags = *natives::LibraryObjects::field<int32_t>(member, flagsOffset);
+  const int32_t kind = (flags >> kMemberReferenceKindShift) & kMemberReferenceKindMask;
+  if (kind != kInvokeStatic) QKRN_RUNTIME_ERROR("invoker with unexpected reference kind %d", kind);
+  *entry = *natives::LibraryObjects::field<uint64_t>(member, entryOffset);
+  if (*entry == 0) QKRN_RUNTIME_ERROR("unresolved invoker");
+  *appendix = reinterpret_cast<uint64_t*>(
+      jobject::Ref(appendixResult).bodyAs<jobject::JavaArray>()->firstElement())[0];
+}
+
+uint64_t newAppendixResult(thread::ExecEnv* ee) noexcept {
+  auto* objectTD = typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::Object)->asTypeDesc();
+  return memory::jalloc::Allocator::newArrayOf(ee, objectTD, 1);
+}
+
+// Links an invoke/invokeExact site: the library's invoker of the site's type
+// and name, which takes the handle, the arguments and the appendix.
+bool linkHandleSite(thread::ExecEnv* ee, InvokeHandleCPCache* cache, uint64_t* entry,
+                    uint64_t* appendix) noexcept {
+  const uint64_t host = cache->hostClass;
+  const uint64_t appendixResult = newAppendixResult(ee);
+  if (appendixResult == 0) return false;
+  const uint64_t name = string(ee, host, cache->name);
+  if (name == 0) return false;
+  const uint64_t type = methodType(ee, host, cache->signature);
+  if (type == 0) return false;
+  auto* handleTD = bootstrap::JavaCalls::bootClass(ee, "java.lang.invoke.MethodHandle");
+  if (handleTD == nullptr) return false;
+  const uint64_t handleClass =
+      natives::lang::reflect::ReflectionObjects::classObjectOf(handleTD->asTypeDesc());
+  const uint64_t args[] = {hostClassObject(host), kInvokeVirtual, handleClass, name, type,
+                           appendixResult};
+  const uint64_t member =
+      callStatic(ee, kNativesClass, kLinkMethod, kLinkMethodDescriptor, args, 6);
+  if (member == 0) {
+    if (ee->exceptionObj == 0) QKRN_RUNTIME_ERROR("unresolved invoker");
+    return false;
+  }
+  readInvoker(member, appendixResult, entry, appendix);
+  return true;
+}
+
 // Links the site: the member name of the static invoker the library answers,
 // its code address in *entry and the appendix in *appendix.
 bool linkSite(thread::ExecEnv* ee, InvokeDynamicCPCache* cache, uint64_t* entry,
               uint64_t* appendix) noexcept {
   const uint64_t host = cache->hostClass;
   auto* objectTD = typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::Object)->asTypeDesc();
-  const uint64_t appendixResult = memory::jalloc::Allocator::newArrayOf(ee, objectTD, 1);
+  const uint64_t appendixResult = newAppendixResult(ee);
   if (appendixResult == 0) return false;
   const uint64_t bootstrap = IndyLinking::resolveMethodHandle(
       ee, reinterpret_cast<MethodHandleCPCache*>(cache->bootMethod));
@@ -289,19 +322,7 @@ bool linkSite(thread::ExecEnv* ee, InvokeDynamicCPCache* cache, uint64_t* entry,
     if (ee->exceptionObj == 0) QKRN_RUNTIME_ERROR("unresolved invoker");
     return false;
   }
-  const int32_t flagsOffset = natives::LibraryObjects::instanceFieldOffsetOf(member, "flags", "I");
-  const int32_t entryOffset =
-      natives::LibraryObjects::instanceFieldOffsetOf(member, "entryPoint", "J");
-  if (flagsOffset < 0 || entryOffset < 0) {
-    QKRN_RUNTIME_ERROR("java.lang.invoke.MemberName lacks its flags or entryPoint");
-  }
-  const int32_t flags = *natives::LibraryObjects::field<int32_t>(member, flagsOffset);
-  const int32_t kind = (flags >> kMemberReferenceKindShift) & kMemberReferenceKindMask;
-  if (kind != kInvokeStatic) QKRN_RUNTIME_ERROR("invoker with unexpected reference kind %d", kind);
-  *entry = *natives::LibraryObjects::field<uint64_t>(member, entryOffset);
-  if (*entry == 0) QKRN_RUNTIME_ERROR("unresolved invoker");
-  *appendix = reinterpret_cast<uint64_t*>(
-      jobject::Ref(appendixResult).bodyAs<jobject::JavaArray>()->firstElement())[0];
+  readInvoker(member, appendixResult, entry, appendix);
   return true;
 }
 
@@ -316,6 +337,21 @@ uint64_t IndyLinking::resolveInvokeDynamic(thread::ExecEnv* ee,
   if (claim(ee, cache, entrySlot, &owner)) {
     uint64_t appendix = 0;
     const bool linked = linkSite(ee, cache, &entry, &appendix);
+    release(cache, owner, &cache->appendix, linked ? appendix : 0, &entrySlot, linked ? entry : 0);
+    if (!linked) return 0;
+  }
+  return entrySlot.load(std::memory_order_acquire);
+}
+
+uint64_t IndyLinking::resolveInvokeHandle(thread::ExecEnv* ee,
+                                          InvokeHandleCPCache* cache) noexcept {
+  std::atomic<uint64_t>& entrySlot = atomicSlot(&cache->entryPoint);
+  uint64_t entry = entrySlot.load(std::memory_order_acquire);
+  if (entry != 0) return entry;
+  bool owner = false;
+  if (claim(ee, cache, entrySlot, &owner)) {
+    uint64_t appendix = 0;
+    const bool linked = linkHandleSite(ee, cache, &entry, &appendix);
     release(cache, owner, &cache->appendix, linked ? appendix : 0, &entrySlot, linked ? entry : 0);
     if (!linked) return 0;
   }
@@ -354,4 +390,19 @@ uint64_t IndyLinking::resolveMethodType(thread::ExecEnv* ee, MethodTypeCPCache* 
 extern "C" uint64_t VR_ResolveInvokeDynamic_body(qkrn::thread::ExecEnv* ee,
                                                  qkrn::indy::InvokeDynamicCPCache* cache) noexcept {
   return qkrn::indy::IndyLinking::resolveInvokeDynamic(ee, cache);
+}
+
+extern "C" uint64_t VR_ResolveInvokeHandle_body(qkrn::thread::ExecEnv* ee,
+                                                qkrn::indy::InvokeHandleCPCache* cache) noexcept {
+  return qkrn::indy::IndyLinking::resolveInvokeHandle(ee, cache);
+}
+
+extern "C" uint64_t VR_ResolveMethodHandleConstant_body(
+    qkrn::thread::ExecEnv* ee, qkrn::indy::MethodHandleCPCache* cache) noexcept {
+  return qkrn::indy::IndyLinking::resolveMethodHandle(ee, cache);
+}
+
+extern "C" uint64_t VR_ResolveMethodTypeConstant_body(
+    qkrn::thread::ExecEnv* ee, qkrn::indy::MethodTypeCPCache* cache) noexcept {
+  return qkrn::indy::IndyLinking::resolveMethodType(ee, cache);
 }

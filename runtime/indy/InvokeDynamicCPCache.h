@@ -66,7 +66,19 @@ struct InvokeDynamicCPCache {
   InvokeDynamicCPCache_Arg args[1];
 };
 
+// The record of one MethodHandle.invoke or invokeExact instruction: the
+// site's descriptor and name; the linked invoker and its appendix (the site's
+// MethodType).
+struct InvokeHandleCPCache {
+  uint64_t hostClass;
+  uint64_t entryPoint;
+  uint64_t appendix;
+  uint32_t name;
+  uint32_t signature;
+};
+
 QVM_DECL_ASSERT_LAYOUT(JavaObjCPCache)
+QVM_DECL_ASSERT_LAYOUT(InvokeHandleCPCache)
 QVM_DECL_ASSERT_OFFSETS(MethodTypeCPCache)
 QVM_DECL_ASSERT_LAYOUT(MethodHandleCPCache)
 QVM_DECL_ASSERT_LAYOUT(InvokeDynamicCPCache_Arg)
@@ -76,6 +88,10 @@ struct IndyLinking {
   // The entry point of the site, linked first when it is not yet; 0 with
   // the exception pending when linking fails (the site stays unlinked).
   static uint64_t resolveInvokeDynamic(thread::ExecEnv* ee, InvokeDynamicCPCache* cache) noexcept;
+  // The invoker entry point of an invoke/invokeExact site, linked first
+  // when it is not yet; 0 with the exception pending (the site stays
+  // unlinked).
+  static uint64_t resolveInvokeHandle(thread::ExecEnv* ee, InvokeHandleCPCache* cache) noexcept;
   // The MethodHandle of the constant, resolved once; 0 with the exception
   // pending.
   static uint64_t resolveMethodHandle(thread::ExecEnv* ee, MethodHandleCPCache* cache) noexcept;

@@ -142,6 +142,12 @@ CASES = [
     {"name": "handle-info", "main": "HandleInfo"},
     {"name": "lambdas", "main": "Lambdas"},
     {"name": "lambda-races", "main": "LambdaRaces"},
+    {"name": "self-typed-lambdas", "main": "SelfTypedLambdas"},
+    {"name": "serial-lambdas", "main": "SerialLambdas"},
+    {"name": "method-handles", "main": "MethodHandlesTour"},
+    {"name": "handle-constants", "main": "HandleConstants"},
+    {"name": "handle-races", "main": "HandleRaces"},
+    {"name": "call-sites", "main": "CallSites"},
     {"name": "runtime-raises", "main": "RuntimeRaises"},
     {"name": "threads", "main": "Threads"},
     # Thread.suspend around System.gc() while the suspended thread allocates; a hang is killed

@@ -320,7 +320,8 @@ class CorpusClasses(unittest.TestCase):
                 source = line.split('"')[1]
             elif "invokedynamic" in line:
                 users.add(source)
-        self.assertEqual(users, {"Lambdas.java", "LambdaRaces.java"})
+        self.assertEqual(users, {"Lambdas.java", "LambdaRaces.java", "SelfTypedLambdas.java",
+                                 "SerialLambdas.java", "MethodHandlesTour.java"})
 
 
 class WholeRuns(unittest.TestCase):

@@ -637,6 +637,12 @@ void Amd64CallLowering::invokeByIndex(JavaInvoke kind, int32_t cpIndex) {
       MetaAccessEmitter::kStaticMethod, MetaAccessEmitter::kSpecialMethod,
       MetaAccessEmitter::kVirtualMethod, MetaAccessEmitter::kInterfaceMethod};
   const auto k = static_cast<size_t>(kind);
+  // MethodHandle.invoke and invokeExact (kinds 1 and 2) resolve to no
+  // declared method: they call the invoker their site's record links.
+  if (kind == JavaInvoke::VIRTUAL) {
+    const int32_t polymorphic = pool->specialMethodKind(cpIndex);
+    if (polymorphic == 1 || polymorphic == 2) return invokeDynamicSite(cpIndex, false);
+  }
   ConstantPoolReference* ref = pool->methodRef(cpIndex, kPoolKinds[k]);
   check(ref != nullptr, __LINE__);
   const int32_t state = ref->state();

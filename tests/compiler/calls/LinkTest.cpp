@@ -212,7 +212,13 @@ class RefPool final : public fe_jbc::ConstantPoolView {
   const CallTarget* callSiteCell(int32_t) override { return cell; }
   const CallTarget* methodHandleCallCell(int32_t) override { return cell; }
   const be386::StringValue* stringValue(int32_t) override { unused(); }
-  int32_t specialMethodKind(int32_t) override { return unused(); }
+  // The signature-polymorphic kind of a reference's method, as the tier's
+  // pool answers it from the member's class and name (0 for none).
+  int32_t specialMethodKind(int32_t index) override {
+    auto it = refs.find(index);
+    if (it == refs.end() || it->second.method_ == nullptr) return 0;
+    return static_cast<int32_t>(it->second.method_->methodHandleKind());
+  }
   be386::SymbolObject* fieldOwnerSymbol(int32_t) override { unused(); }
   int32_t classIndex(int32_t) override { return unused(); }
   be386::SymbolObject* methodSymbol(int32_t) override { unused(); }

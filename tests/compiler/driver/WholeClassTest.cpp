@@ -577,24 +577,49 @@ TEST_F(WholeClass, InvokeDynamicSitesGetOneRecordEachAndShareTheirConstantsRecor
   for (const std::string& sym : sites) EXPECT_TRUE(referenced.count(sym)) << sym;
 }
 
-// An invokeExact call needs MethodHandle's signature-polymorphic methods,
-// which the tier does not reach yet: the method fails (the tier's code 2, an
-// internal error of the request) and the tier's report names what is
-// missing; no code that would run wrong is written.
-TEST_F(WholeClass, InvokeExactCallsFailNamingWhatIsMissing) {
-  auto run = qvm::testing::runInChild([] {
-    KernelRequest r;
-    std::printf("%s\n", request(r, "q/Exact", {DRIVER_INDY}, true).c_str());
-  });
-  EXPECT_EQ(run.out,
-            "CompileEntryError: qcJIT.Compile failed: Internal crash while bytecode compiling: "
-            "not implemented feature method handles of baseline code | cause: not implemented "
-            "feature method handles of baseline code\n");
-  EXPECT_NE(
-      run.err.find(
-          "Baseline compilation failed: not implemented feature method handles of baseline code"),
-      std::string::npos)
-      << run.err;
+// An invokeExact call compiles to a site of its own InvokeHandleCPCache
+// record: a data segment of the record's size whose host class is the
+// class's descriptor, whose name and signature are the call's byte strings,
+// and whose entry point and appendix start as zero (the kernel links them).
+TEST_F(WholeClass, InvokeExactCallsGetAHandleRecordEach) {
+  namespace d = qkrn::jobject::ExportedDeclarations;
+  KernelRequest r;
+  ASSERT_EQ(request(r, "q/Exact", {DRIVER_INDY}, true), "ok") << r.output.text();
+  Received got(r.output);
+  const std::set<std::string> descriptors(got.descriptors.begin(), got.descriptors.end());
+  std::map<std::string, std::string> texts;  // byte-string symbol -> text
+  for (const std::string& line : r.output.log) {
+    if (!line.starts_with("createBStringSymbol \"")) continue;
+    const size_t close = line.rfind("\" -> ");
+    texts[line.substr(close + 5)] = line.substr(21, close - 21);
+  }
+  int records = 0;
+  for (const std::string& seg : got.dataSegments) {
+    const std::vector<uint8_t>& bytes = r.output.bytes.at(std::stoi(seg.substr(3)));
+    std::map<int32_t, Received::Fixup> fixups;
+    for (const Received::Fixup& f : got.fixups[seg]) fixups[f.offset] = f;
+    auto host = fixups.find(d::InvokeHandleCPCache::hostClass_OFFS);
+    if (host == fixups.end() || host->second.kind != 2 || !descriptors.count(host->second.symbol))
+      continue;
+    auto text = [&](int32_t at) -> std::string {
+      auto f = fixups.find(at);
+      if (f == fixups.end() || f->second.kind != 7) return "<none>";
+      return texts.count(f->second.symbol) ? texts.at(f->second.symbol) : "<unknown>";
+    };
+    if (text(d::InvokeHandleCPCache::name_OFFS) != "invokeExact") continue;
+    ++records;
+    EXPECT_EQ(bytes.size(), static_cast<size_t>(d::InvokeHandleCPCache::SIZE));
+    EXPECT_EQ(text(d::InvokeHandleCPCache::signature_OFFS),
+              "(Ljava/lang/Object;)Ljava/lang/Object;");
+    for (int32_t at :
+         {d::InvokeHandleCPCache::entryPoint_OFFS, d::InvokeHandleCPCache::appendix_OFFS}) {
+      uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + at, 8);
+      EXPECT_EQ(word, 0u) << at;
+      EXPECT_EQ(fixups.count(at), 0u) << at;
+    }
+  }
+  EXPECT_EQ(records, 1) << r.output.text();
 }
 
 TEST_F(WholeClass, NativeMethodsCallThroughTheirClassDescriptorsLinkSlots) {

@@ -54,6 +54,11 @@ public final class ClassFileWriter {
     return entry("C" + internalName, 7, utf8(internalName), 0, null);
   }
 
+  /** The index of a String entry. */
+  public int stringEntry(String s) {
+    return entry("S" + s, 8, utf8(s), 0, null);
+  }
+
   private int nameAndType(String name, String descriptor) {
     return entry("N" + name + " " + descriptor, 12, utf8(name), utf8(descriptor), null);
   }

@@ -7,6 +7,20 @@ public class ConstantCallSite extends CallSite {
     super(target);
   }
 
+  /**
+   * A call site of the type whose permanent target is what the hook answers when called with
+   * the new site.
+   */
+  protected ConstantCallSite(MethodType targetType, MethodHandle createTargetHook)
+      throws Throwable {
+    super(targetType);
+    Object made = createTargetHook.asType(MethodType.methodType(Object.class, CallSite.class))
+        .invokeWithArguments(this);
+    MethodHandle newTarget = (MethodHandle) made;
+    checkTarget(newTarget);
+    target = newTarget;
+  }
+
   @Override
   public final MethodHandle getTarget() {
     return target;
@@ -16,5 +30,11 @@ public class ConstantCallSite extends CallSite {
   @Override
   public final void setTarget(MethodHandle ignore) {
     throw new UnsupportedOperationException();
+  }
+
+  /** The target itself: it never changes. */
+  @Override
+  public final MethodHandle dynamicInvoker() {
+    return target;
   }
 }

@@ -25,14 +25,38 @@ final class LambdaClassWriter {
   private final ClassFileWriter w = new ClassFileWriter();
   private final ByteArrayOutputStream code = new ByteArrayOutputStream();
 
+  private Class<?> host;
+  private boolean serializable;
+  private Class<?>[] markers;
+  private MethodType[] bridges;
+
   private LambdaClassWriter() {}
 
   static MethodHandle spin(Class<?> host, String samName, MethodType invokedType,
       MethodType samType, MethodHandle implMethod, MethodType instantiatedType)
       throws LambdaConversionException {
+    return spin(host, samName, invokedType, samType, implMethod, instantiatedType, false,
+        new Class<?>[0], new MethodType[0]);
+  }
+
+  /**
+   * As {@link #spin(Class, String, MethodType, MethodType, MethodHandle, MethodType)}, the class
+   * also implementing the marker interfaces, having one method of each bridge type that does
+   * what the interface method does, and, when serializable, a {@code writeReplace} answering
+   * its {@link SerializedLambda}.
+   */
+  static MethodHandle spin(Class<?> host, String samName, MethodType invokedType,
+      MethodType samType, MethodHandle implMethod, MethodType instantiatedType,
+      boolean serializable, Class<?>[] markers, MethodType[] bridges)
+      throws LambdaConversionException {
     Class<?> iface = invokedType.returnType();
     if (!iface.isInterface()) {
       throw new LambdaConversionException(iface.getName() + " is not an interface");
+    }
+    for (Class<?> m : markers) {
+      if (!m.isInterface()) {
+        throw new LambdaConversionException(m.getName() + " is not an interface");
+      }
     }
     if (!(implMethod instanceof DirectMethodHandle)) {
       throw new LambdaConversionException("implementation is not a direct method handle: "
@@ -57,8 +81,13 @@ final class LambdaClassWriter {
       n = ++counter;
     }
     String name = host.getName().replace('.', '/') + "$$Lambda$" + n;
-    byte[] bytes = new LambdaClassWriter().write(name, iface, samName, invokedType, samType,
-        impl, instantiatedType);
+    LambdaClassWriter writer = new LambdaClassWriter();
+    writer.host = host;
+    writer.serializable = serializable;
+    writer.markers = markers;
+    writer.bridges = bridges;
+    byte[] bytes = writer.write(name, iface, samName, invokedType, samType, impl,
+        instantiatedType);
     Class<?> lambdaClass =
         sun.misc.Unsafe.getUnsafe().defineAnonymousClass(host, bytes, null);
     if (invokedType.parameterCount() == 0) {
@@ -291,7 +320,40 @@ final class LambdaClassWriter {
       w.method(0x1009, FACTORY, factoryDescriptor, 2 + size, size, takeCode());
     }
 
-    // The interface method.
+    // The interface method and its bridges.
+    forward(name, samName, samType, invokedType, impl, instantiatedType);
+    java.util.HashSet<String> written = new java.util.HashSet<>();
+    written.add(descriptorOf(samType));
+    for (MethodType bridge : bridges) {
+      if (written.add(descriptorOf(bridge))) {
+        forward(name, samName, bridge, invokedType, impl, instantiatedType);
+      }
+    }
+    if (serializable) {
+      writeReplace(name, samName, samType, invokedType, impl, instantiatedType);
+    }
+
+    java.util.ArrayList<String> interfaces = new java.util.ArrayList<>();
+    interfaces.add(internal(iface));
+    boolean serialType = java.io.Serializable.class.isAssignableFrom(iface);
+    for (Class<?> m : markers) {
+      serialType |= java.io.Serializable.class.isAssignableFrom(m);
+      if (!interfaces.contains(internal(m))) {
+        interfaces.add(internal(m));
+      }
+    }
+    if (serializable && !serialType) {
+      interfaces.add("java/io/Serializable");
+    }
+    return w.toBytes(0x1030, name, "java/lang/Object", interfaces.toArray(new String[0]));
+  }
+
+  // A public method of the given type calling the implementation with the captured values and
+  // its own arguments, each converted to the implementation's parameter type.
+  private void forward(String name, String samName, MethodType samType, MethodType invokedType,
+      DirectMethodHandle impl, MethodType instantiatedType) throws LambdaConversionException {
+    int captured = invokedType.parameterCount();
+    int slot;
     int kind = impl.referenceKind();
     MemberName target = impl.member;
     MethodType implType = impl.type();
@@ -350,7 +412,43 @@ final class LambdaClassWriter {
     }
     op(returnOp(samResult));
     w.method(0x0001, samName, descriptorOf(samType), stack + 4, slot, takeCode());
+  }
 
-    return w.toBytes(0x1030, name, "java/lang/Object", new String[] {internal(iface)});
+  // private final Object writeReplace(): the SerializedLambda of this lambda and its captured
+  // values.
+  private void writeReplace(String name, String samName, MethodType samType,
+      MethodType invokedType, DirectMethodHandle impl, MethodType instantiatedType)
+      throws LambdaConversionException {
+    MemberName target = impl.member;
+    op2(0xbb, w.classEntry("java/lang/invoke/SerializedLambda"));
+    op(0x59);
+    op2(0x13, w.classEntry(internal(host)));
+    op2(0x13, w.stringEntry(internal(invokedType.returnType())));
+    op2(0x13, w.stringEntry(samName));
+    op2(0x13, w.stringEntry(descriptorOf(samType)));
+    op2(0x11, impl.referenceKind());
+    op2(0x13, w.stringEntry(internal(target.clazz)));
+    op2(0x13, w.stringEntry(target.name));
+    op2(0x13, w.stringEntry(descriptorOf(target.methodType())));
+    op2(0x13, w.stringEntry(descriptorOf(instantiatedType)));
+    int captured = invokedType.parameterCount();
+    op2(0x11, captured);
+    op2(0xbd, w.classEntry("java/lang/Object"));
+    for (int i = 0; i < captured; i++) {
+      Class<?> t = invokedType.parameterType(i);
+      op(0x59);
+      op2(0x11, i);
+      op(0x2a);
+      op2(0xb4, w.fieldRef(name, "arg$" + (i + 1), ClassFileWriter.descriptor(t)));
+      convert(t, Object.class, t);
+      op(0x53);
+    }
+    op2(0xb7, w.methodRef("java/lang/invoke/SerializedLambda", "<init>",
+        "(Ljava/lang/Class;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I"
+            + "Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
+            + "[Ljava/lang/Object;)V",
+        false));
+    op(0xb0);
+    w.method(0x0012, "writeReplace", "()Ljava/lang/Object;", 18, 1, takeCode());
   }
 }

@@ -1,9 +1,6 @@
 package java.lang.invoke;
 
-/**
- * What a direct method handle was made from: its reference kind, class, name and type. The
- * member that turns the handle back into a reflective object waits for method-handle lookups.
- */
+/** What a direct method handle was made from: its reference kind, class, name and type. */
 public interface MethodHandleInfo {
   int REF_getField = 1;
   int REF_getStatic = 2;
@@ -24,6 +21,9 @@ public interface MethodHandleInfo {
   MethodType getMethodType();
 
   int getModifiers();
+
+  /** The member as a reflective object of the expected kind. */
+  <T extends java.lang.reflect.Member> T reflectAs(Class<T> expected, MethodHandles.Lookup lookup);
 
   /** Whether the member is a method or constructor of variable arity; never a field. */
   default boolean isVarArgs() {

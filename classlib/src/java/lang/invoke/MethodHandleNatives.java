@@ -26,6 +26,20 @@ final class MethodHandleNatives {
     }
   }
 
+  /**
+   * The method type of a descriptor, its classes loaded by the loader: a class that cannot be
+   * loaded is a NoClassDefFoundError, as resolving a constant makes it.
+   */
+  static MethodType methodTypeOf(String descriptor, ClassLoader loader) {
+    try {
+      return MethodType.fromMethodDescriptorString(descriptor, loader);
+    } catch (TypeNotPresentException e) {
+      NoClassDefFoundError error = new NoClassDefFoundError(e.typeName().replace('.', '/'));
+      error.initCause(e.getCause());
+      throw error;
+    }
+  }
+
   /** The method type of a descriptor's classes. */
   static MethodType findMethodHandleType(Class<?> rtype, Class<?>[] ptypes) {
     return MethodType.methodType(rtype, ptypes);
@@ -34,6 +48,9 @@ final class MethodHandleNatives {
   /** The handle of a method-handle constant. */
   static MethodHandle linkMethodHandleConstant(Class<?> callerClass, int refKind,
       Class<?> defc, String name, Object type) {
+    if (refKind >= 1 && refKind <= 4 && type instanceof String) {
+      return fieldConstant(callerClass, refKind, defc, name, (String) type);
+    }
     if (refKind < 5 || refKind > 9 || !(type instanceof MethodType)) {
       throw new LinkageError("method handle constant of reference kind " + refKind
           + " is not supported");
@@ -50,6 +67,48 @@ final class MethodHandleNatives {
     MemberName member = new MemberName(defc, name, mt, refKind);
     resolveMember(member, callerClass);
     return new DirectMethodHandle(handleType, member);
+  }
+
+  // The handle of a field constant, the field found and checked as the caller's look-up finds
+  // it; failures are the linkage errors of the look-up's exceptions.
+  private static MethodHandle fieldConstant(Class<?> callerClass, int refKind, Class<?> defc,
+      String name, String descriptor) {
+    Class<?> fieldType = methodTypeOf("()" + descriptor, callerClass.getClassLoader())
+        .returnType();
+    MethodHandles.Lookup lookup = new MethodHandles.Lookup(callerClass);
+    try {
+      switch (refKind) {
+        case 1:
+          return lookup.findGetter(defc, name, fieldType);
+        case 2:
+          return lookup.findStaticGetter(defc, name, fieldType);
+        case 3:
+          return lookup.findSetter(defc, name, fieldType);
+        default:
+          return lookup.findStaticSetter(defc, name, fieldType);
+      }
+    } catch (NoSuchFieldException e) {
+      throw new NoSuchFieldError(e.getMessage());
+    } catch (IllegalAccessException e) {
+      throw new IllegalAccessError(e.getMessage());
+    }
+  }
+
+  /**
+   * Links a {@code MethodHandle.invokeExact} or {@code invoke} site: answers the static invoker
+   * member of the site's shape, the site's type as the appendix in {@code appendixResult[0]}.
+   */
+  static MemberName linkMethod(Class<?> callerClass, int refKind, Class<?> defc, String name,
+      Object type, Object[] appendixResult) {
+    boolean exact = name.equals("invokeExact");
+    if (defc != MethodHandle.class || !(exact || name.equals("invoke"))
+        || !(type instanceof MethodType)) {
+      throw new LinkageError("no such signature-polymorphic method: " + defc.getName() + "."
+          + name);
+    }
+    MethodType siteType = (MethodType) type;
+    appendixResult[0] = siteType;
+    return Invokers.invokerMember(siteType, exact);
   }
 
   /**
@@ -71,17 +130,24 @@ final class MethodHandleNatives {
     } catch (Throwable t) {
       throw new BootstrapMethodError("bootstrap method initialization exception", t);
     }
-    if (!(site instanceof CallSite) || !((CallSite) site).getTarget().type().equals(type)) {
+    if (!(site instanceof CallSite)) {
       throw new BootstrapMethodError("CallSite bootstrap method initialization exception");
     }
-    MethodHandle target = ((CallSite) site).getTarget();
-    if (!(target instanceof DirectMethodHandle)
-        || ((DirectMethodHandle) target).referenceKind() != 6) {
-      throw new BootstrapMethodError("call site target " + target
-          + " is not a static method: such targets cannot be linked");
+    MethodHandle answered = ((CallSite) site).getTarget();
+    if (!answered.type().equals(type)) {
+      throw new BootstrapMethodError("CallSite bootstrap method initialization exception",
+          new WrongMethodTypeException(answered + " should be of type " + type));
     }
-    appendixResult[0] = null;
-    return ((DirectMethodHandle) target).member;
+    MethodHandle target = ((CallSite) site).getTarget();
+    if (site instanceof ConstantCallSite && target instanceof DirectMethodHandle
+        && ((DirectMethodHandle) target).referenceKind() == 6) {
+      appendixResult[0] = null;
+      return ((DirectMethodHandle) target).member;
+    }
+    // Any other target goes through an invoker of the site's shape: a constant site's target
+    // is the appendix, another site is, and the invoker calls its current target.
+    appendixResult[0] = site instanceof ConstantCallSite ? target : site;
+    return Invokers.siteInvokerMember(type);
   }
 
   private static Object callBootstrap(Class<?> caller, MethodHandle bootstrap, String name,

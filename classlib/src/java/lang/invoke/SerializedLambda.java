@@ -88,6 +88,17 @@ public final class SerializedLambda implements Serializable {
     return capturedArgs[i];
   }
 
+  /**
+   * The lambda this form describes, made again by the capturing class's
+   * {@code $deserializeLambda$}.
+   */
+  private Object readResolve() throws ReflectiveOperationException {
+    java.lang.reflect.Method deserialize =
+        capturingClass.getDeclaredMethod("$deserializeLambda$", SerializedLambda.class);
+    deserialize.setAccessible(true);
+    return deserialize.invoke(null, this);
+  }
+
   @Override
   public String toString() {
     return "SerializedLambda[capturingClass=" + capturingClass

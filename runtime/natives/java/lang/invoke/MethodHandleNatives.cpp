@@ -1,5 +1,6 @@
 #include "runtime/natives/java/lang/invoke/MethodHandleNatives.h"
 
+#include "runtime/classload/ClassLoadingErrors.h"
 #include "runtime/classload/resolve/BCInstrResolver.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -121,6 +122,20 @@ uint64_t MethodHandleNatives::resolve(thread::ExecEnv* env, uint64_t self,
   *LibraryObjects::field<int32_t>(self, f.slot) = member.index;
   *LibraryObjects::field<uint64_t>(self, f.entryPoint) = entry;
   return self;
+}
+
+uint64_t MethodHandleNatives::invokeExactReflectively(thread::ExecEnv* env, uint64_t,
+                                                      uint64_t) noexcept {
+  classload::ClassLoadingErrors::raise(env, "java.lang.UnsupportedOperationException",
+                                       "MethodHandle.invokeExact cannot be invoked reflectively");
+  return 0;
+}
+
+uint64_t MethodHandleNatives::invokeReflectively(thread::ExecEnv* env, uint64_t,
+                                                 uint64_t) noexcept {
+  classload::ClassLoadingErrors::raise(env, "java.lang.UnsupportedOperationException",
+                                       "MethodHandle.invoke cannot be invoked reflectively");
+  return 0;
 }
 
 }  // namespace qkrn::natives::lang::invoke
