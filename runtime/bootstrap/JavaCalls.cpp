@@ -5,6 +5,7 @@
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/ClassLoaderUpcalls.h"
 #include "runtime/classload/ClassLoading.h"
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/errorhandling/report/ErrorOutput.h"
 #include "runtime/excepts/MetaCall.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -20,7 +21,6 @@
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/JavaThreadObjects.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/lang/ThreadObjects.h"
 #include "runtime/os/OSThread.h"
 #include "runtime/os/SignalDispatcher.h"
@@ -130,8 +130,8 @@ uint64_t loaderLoadClass(thread::ExecEnv* ee, uint64_t loader, const char* name)
 
 uint64_t loaderParent(uint64_t loader) noexcept {
   const int32_t offset =
-      natives::LibraryObjects::instanceFieldOffsetOf(loader, "parent", "Ljava/lang/ClassLoader;");
-  return offset < 0 ? 0 : *natives::LibraryObjects::field<uint64_t>(loader, offset);
+      classload::LibraryObjects::instanceFieldOffsetOf(loader, "parent", "Ljava/lang/ClassLoader;");
+  return offset < 0 ? 0 : *classload::LibraryObjects::field<uint64_t>(loader, offset);
 }
 
 const char* loaderClassName(uint64_t loader) noexcept {
@@ -213,9 +213,9 @@ void* loaderFindNative(thread::ExecEnv* ee, uint64_t loader, const char* name) n
 }
 
 uint64_t loaderParallelLockMap(uint64_t loader) noexcept {
-  const int32_t offset = natives::LibraryObjects::instanceFieldOffsetOf(
+  const int32_t offset = classload::LibraryObjects::instanceFieldOffsetOf(
       loader, "parallelLockMap", "Ljava/util/concurrent/ConcurrentHashMap;");
-  return offset < 0 ? 0 : *natives::LibraryObjects::field<uint64_t>(loader, offset);
+  return offset < 0 ? 0 : *classload::LibraryObjects::field<uint64_t>(loader, offset);
 }
 
 // The names of ClassLoader.loadedLibraryNames (a Vector of Strings), in
@@ -226,17 +226,17 @@ void forEachLoadedLibraryName(void (*visit)(const char* name, void* arg) noexcep
   if (ee == nullptr) return;
   const uint64_t loaderClass =
       classload::ClassLoading::findLoadedClass(ee, 0, "java.lang.ClassLoader");
-  const auto* names = static_cast<const uint64_t*>(natives::LibraryObjects::staticField(
+  const auto* names = static_cast<const uint64_t*>(classload::LibraryObjects::staticField(
       loaderClass, "loadedLibraryNames", "Ljava/util/Vector;"));
   if (names == nullptr || *names == 0) return;
   const uint64_t vector = *names;
-  const int32_t dataOffset =
-      natives::LibraryObjects::instanceFieldOffsetOf(vector, "elementData", "[Ljava/lang/Object;");
+  const int32_t dataOffset = classload::LibraryObjects::instanceFieldOffsetOf(
+      vector, "elementData", "[Ljava/lang/Object;");
   const int32_t countOffset =
-      natives::LibraryObjects::instanceFieldOffsetOf(vector, "elementCount", "I");
+      classload::LibraryObjects::instanceFieldOffsetOf(vector, "elementCount", "I");
   if (dataOffset < 0 || countOffset < 0) return;
-  const uint64_t data = *natives::LibraryObjects::field<uint64_t>(vector, dataOffset);
-  const int32_t count = *natives::LibraryObjects::field<int32_t>(vector, countOffset);
+  const uint64_t data = *classload::LibraryObjects::field<uint64_t>(vector, dataOffset);
+  const int32_t count = *classload::LibraryObjects::field<int32_t>(vector, countOffset);
   if (data == 0) return;
   auto* array = reinterpret_cast<jobject::JavaArray*>(jobject::JavaObj::fromReference(data));
   const auto* elements = reinterpret_cast<const uint64_t*>(array->firstElement());

@@ -9,6 +9,7 @@
 #include "runtime/bootstrap/JavaCalls.h"
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/ClassLoading.h"
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
@@ -16,7 +17,6 @@
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/memory/jalloc/Allocator.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/lang/SmallNatives.h"
 #include "runtime/natives/java/lang/reflect/ReflectionObjects.h"
 #include "runtime/natives/java/lang/reflect/WrapperUtils.h"
@@ -241,16 +241,17 @@ uint64_t staticArgument(thread::ExecEnv* ee, InvokeDynamicCPCache* cache, uint32
 // and the appendix it left in element 0 of `appendixResult`.
 void readInvoker(uint64_t member, uint64_t appendixResult, uint64_t* entry,
                  uint64_t* appendix) noexcept {
-  const int32_t flagsOffset = natives::LibraryObjects::instanceFieldOffsetOf(member, "flags", "I");
+  const int32_t flagsOffset =
+      classload::LibraryObjects::instanceFieldOffsetOf(member, "flags", "I");
   const int32_t entryOffset =
-      natives::LibraryObjects::instanceFieldOffsetOf(member, "entryPoint", "J");
+      classload::LibraryObjects::instanceFieldOffsetOf(member, "entryPoint", "J");
   if (flagsOffset < 0 || entryOffset < 0) {
     QKRN_RUNTIME_ERROR("java.lang.invoke.MemberName lacks its flags or entryPoint");
   }
-  const int32_t flags = *natives::LibraryObjects::field<int32_t>(member, flagsOffset);
+  const int32_t flags = *classload::LibraryObjects::field<int32_t>(member, flagsOffset);
   const int32_t kind = (flags >> kMemberReferenceKindShift) & kMemberReferenceKindMask;
   if (kind != kInvokeStatic) QKRN_RUNTIME_ERROR("invoker with unexpected reference kind %d", kind);
-  *entry = *natives::LibraryObjects::field<uint64_t>(member, entryOffset);
+  *entry = *classload::LibraryObjects::field<uint64_t>(member, entryOffset);
   if (*entry == 0) QKRN_RUNTIME_ERROR("unresolved invoker");
   *appendix = reinterpret_cast<uint64_t*>(
       jobject::Ref(appendixResult).bodyAs<jobject::JavaArray>()->firstElement())[0];

@@ -5,13 +5,13 @@
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/ClassNames.h"
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/excepts/stacktrace/CallStackUtils.h"
 #include "runtime/jni/JNIReference.h"
 #include "runtime/jni/MemberLookup.h"
 #include "runtime/jni/calls/JNIMetaCall.h"
 #include "runtime/jobject/HeapObj.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typechecks/TypeChecks.h"
 #include "runtime/typedesc/TypeDesc.h"
@@ -100,7 +100,7 @@ uint64_t JNIClassLoading::defineClass(thread::ExecEnv* ee, const char* name, uin
   using excepts::StandardExceptions;
   if (loader != 0) {
     typedesc::ClassTypeDesc* loaderClass =
-        natives::LibraryObjects::bootClass(ee, "java.lang.ClassLoader");
+        classload::LibraryObjects::bootClass(ee, "java.lang.ClassLoader");
     if (loaderClass == nullptr) return 0;
     if (!typechecks::TypeChecks::isNullOrInstance(loader, loaderClass->asTypeDesc())) {
       StandardExceptions::throwCode(ee, ExceptionCode::ClassCastException);

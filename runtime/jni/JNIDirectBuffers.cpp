@@ -5,12 +5,12 @@
 // object, as the JNI specification asks).
 #include <cstdint>
 
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jni/JNI.h"
 #include "runtime/jni/JNIReference.h"
 #include "runtime/jni/LocalReference.h"
 #include "runtime/memory/jalloc/Allocator.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
 #include "runtime/typechecks/TypeChecks.h"
@@ -18,6 +18,7 @@
 
 namespace {
 
+using qkrn::classload::LibraryObjects;
 using qkrn::excepts::ExceptionCode;
 using qkrn::excepts::StandardExceptions;
 using qkrn::jni::FromNative;
@@ -25,7 +26,6 @@ using qkrn::jni::JNIRef;
 using qkrn::jni::JNIReference;
 using qkrn::jni::LocalReference;
 using qkrn::jni::NativeFrame;
-using qkrn::natives::LibraryObjects;
 using qkrn::thread::ExecEnv;
 
 // The library's direct-buffer class (every direct buffer is one), or null

@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
@@ -289,7 +288,7 @@ void ZipLibrary::init(const char* libraryDirectory) noexcept {
   path.free();
   // The natives of java.util.zip are the library's; the bootstrap loader's
   // classes link them from its handle.
-  classload::nativelibs::NativeLibrariesLoading::zipLibrary = handle;
+  libraryHandle = handle;
   initialized = true;
 }
 

@@ -16,6 +16,9 @@ class ZipLibrary {
   // initialises the library; any failure is fatal. Once per process.
   static void init(const char* libraryDirectory) noexcept;
   static bool isInitialized() noexcept;
+  // The library's handle once init has loaded it (null before): the
+  // bootstrap loader's classes link the natives of java.util.zip from it.
+  static void* handle() noexcept { return libraryHandle; }
 
   // The open archive, or null when the file is no readable archive (the
   // library's reason in *message when not null).
@@ -40,6 +43,9 @@ class ZipLibrary {
   // Tests put their own request behind the count (null restores the real one).
   using CollectionRequest = void (*)(uint32_t reason) noexcept;
   static void setCollectionRequestForTests(CollectionRequest request) noexcept;
+
+ private:
+  static constinit inline void* libraryHandle = nullptr;
 };
 
 }  // namespace qkrn::zip

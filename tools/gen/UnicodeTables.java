@@ -547,7 +547,8 @@ public final class UnicodeTables {
 
   /**
    * A char array as concatenated string constants, each under the class file's 65535-byte
-   * limit, decoded once when the class loads.
+   * limit and at most 25,000 chars (one string record of an object module holds 51,199 bytes of
+   * UTF-16), decoded once when the class loads.
    */
   static void constant(StringBuilder src, String name, char[] cs) {
     List<String> parts = new ArrayList<>();
@@ -556,7 +557,7 @@ public final class UnicodeTables {
     for (int i = 0; i < cs.length; i++) {
       char c = cs[i];
       int b = c == 0 ? 2 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-      if (bytes + b > 60000) {
+      if (bytes + b > 60000 || i - start >= 25000) {
         parts.add(new String(cs, start, i - start));
         start = i;
         bytes = 0;

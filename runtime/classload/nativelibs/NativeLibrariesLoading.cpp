@@ -17,6 +17,7 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
+#include "runtime/zip/ZipLibrary.h"
 
 namespace qkrn::classload::nativelibs {
 
@@ -136,7 +137,7 @@ void* NativeLibrariesLoading::findSymbol(thread::ExecEnv* ee, uint64_t loader,
   if (javaLibrary != nullptr) {
     if (void* address = lookUp(javaLibrary, name)) return address;
   }
-  if (loader == 0 && zipLibrary != nullptr) {
+  if (void* zipLibrary = zip::ZipLibrary::handle(); loader == 0 && zipLibrary != nullptr) {
     if (void* address = lookUp(zipLibrary, name)) return address;
   }
   ClassLoaderUpcalls* up = ClassLoaderUpcalls::current;

@@ -50,8 +50,6 @@ struct NativeLibrariesLoading {
   static void libraryPath(const char* name, util::BStringBuffer& out) noexcept;
 
   static constinit inline void* javaLibrary = nullptr;
-  // The zip library's handle, set when the kernel loads it.
-  static constinit inline void* zipLibrary = nullptr;
   static constinit inline void* processHandle = nullptr;
 };
 

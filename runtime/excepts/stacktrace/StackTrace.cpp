@@ -1,5 +1,6 @@
 #include "runtime/excepts/stacktrace/StackTrace.h"
 
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/common/ComponentDescriptor.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/CallStackWalker.h"
@@ -14,7 +15,6 @@
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/DirectGlobalReferences.h"
 #include "runtime/memory/jalloc/Allocator.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
@@ -64,15 +64,15 @@ bool isThrowableClass(const TypeDesc* td) noexcept {
 
 const ElementClass* elementClassOf(thread::ExecEnv* ee) noexcept {
   if (__atomic_load_n(&elementClassReady, __ATOMIC_ACQUIRE)) return &elementClass;
-  ClassTypeDesc* c = natives::LibraryObjects::bootClass(ee, "java.lang.StackTraceElement");
+  ClassTypeDesc* c = classload::LibraryObjects::bootClass(ee, "java.lang.StackTraceElement");
   if (c == nullptr) return nullptr;
   ElementClass found{
       c,
-      natives::LibraryObjects::instanceFieldOffset(c, "declaringClass", "Ljava/lang/String;"),
-      natives::LibraryObjects::instanceFieldOffset(c, "methodName", "Ljava/lang/String;"),
-      natives::LibraryObjects::instanceFieldOffset(c, "fileName", "Ljava/lang/String;"),
-      natives::LibraryObjects::instanceFieldOffset(c, "lineNumber", "I"),
-      natives::LibraryObjects::instanceFieldOffset(c, "callSite", "J")};
+      classload::LibraryObjects::instanceFieldOffset(c, "declaringClass", "Ljava/lang/String;"),
+      classload::LibraryObjects::instanceFieldOffset(c, "methodName", "Ljava/lang/String;"),
+      classload::LibraryObjects::instanceFieldOffset(c, "fileName", "Ljava/lang/String;"),
+      classload::LibraryObjects::instanceFieldOffset(c, "lineNumber", "I"),
+      classload::LibraryObjects::instanceFieldOffset(c, "callSite", "J")};
   if (found.declaringClass < 0 || found.methodName < 0 || found.fileName < 0 ||
       found.lineNumber < 0 || found.callSite < 0) {
     QKRN_RUNTIME_ERROR("java.lang.StackTraceElement lacks the fields the kernel fills");
@@ -172,11 +172,11 @@ uint64_t StackTrace::newElement(thread::ExecEnv* ee, const char* className, uint
   if (failed) return 0;
   const uint64_t element = memory::jalloc::Allocator::newInstance(ee, c->td);
   if (element == 0) return 0;
-  using natives::LibraryObjects;
-  *LibraryObjects::field<uint64_t>(element, c->declaringClass) = name;
-  *LibraryObjects::field<uint64_t>(element, c->methodName) = methodName;
-  *LibraryObjects::field<uint64_t>(element, c->fileName) = fileName;
-  *LibraryObjects::field<int32_t>(element, c->lineNumber) = line;
+  using classload::LibraryObjects;
+  *classload::LibraryObjects::field<uint64_t>(element, c->declaringClass) = name;
+  *classload::LibraryObjects::field<uint64_t>(element, c->methodName) = methodName;
+  *classload::LibraryObjects::field<uint64_t>(element, c->fileName) = fileName;
+  *classload::LibraryObjects::field<int32_t>(element, c->lineNumber) = line;
   return element;
 }
 
@@ -187,7 +187,7 @@ namespace {
 // frames it shares with an enclosing one.
 uint64_t withCallSite(uint64_t element, uint64_t callSite) noexcept {
   if (element != 0) {
-    *natives::LibraryObjects::field<uint64_t>(element, elementClass.callSite) = callSite;
+    *classload::LibraryObjects::field<uint64_t>(element, elementClass.callSite) = callSite;
   }
   return element;
 }

@@ -6,8 +6,8 @@
 // division by zero reaches the compiled handler of its own or a calling
 // method, and one nobody catches comes back to the native caller pending.
 // The oracle is java running the same calls (ThrowsOracle, ManyArgsOracle).
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/excepts/CodeSegmentIndex.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "tests/runtime/jit/JavaRunFixture.h"
 
 namespace {
@@ -231,7 +231,7 @@ TEST_F(ExceptionsRun, UncaughtExceptionsReachTheNativeCallerPending) {
 TEST_F(ExceptionsRun, AFailedStaticInitializerKeepsItsCauseThenTheClassIsUnusable) {
   ClassOrInterfTypeDesc* td = compileClass("p.BadInit");
   ASSERT_NE(td, nullptr);
-  using qkrn::natives::LibraryObjects;
+  using qkrn::classload::LibraryObjects;
   std::string got;
   for (const char* label : {"first", "again"}) {
     MetaCall mc;

@@ -202,6 +202,9 @@ inline void initVersionRecord() {
 class JavaRun : public LoadingTest {
  protected:
   void SetUp() override {
+    // Runs over the class library compile all of it with no collector: the
+    // heap is made large enough before the kernel fixture makes its default.
+    if (fromClassLibrary) qvm::testing::ensureHeap(uint64_t{256} << 20);
     LoadingTest::SetUp();
     // The kernel's thread-local record slot (the output handler reads it).
     qkrn::os::ThreadLocalStorage::init();
@@ -263,7 +266,9 @@ class JavaRun : public LoadingTest {
   std::string failureWithCause() {
     const uint64_t failure = qkrn::excepts::StandardExceptions::pending(ee());
     std::string text;
-    if (failure != 0) {
+    // A preallocated exception is pending in its encoded form (odd): it has
+    // no cause to read.
+    if (failure != 0 && (failure & 7) == 0) {
       const uint64_t cause =
           qkrn::memory::heapword::fieldU64(failure, qkrn::excepts::ExceptionClasses::CAUSE_OFFSET);
       if (cause != 0) {

@@ -8,6 +8,7 @@
 #include "runtime/bootstrap/JavaCalls.h"
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/ClassLoaderUpcalls.h"
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/classload/nativelibs/NativeMethodsLinking.h"
 #include "runtime/excepts/CallStackWalker.h"
@@ -31,7 +32,6 @@
 #include "runtime/memory/HeapWords.h"
 #include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/memory/jalloc/HeapBlock.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/io/IOUtils.h"
 #include "runtime/natives/java/security/AccessControllerNatives.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
@@ -677,7 +677,7 @@ TEST_F(JniCalls, CallSitesInCompiledMethodsNameTheirMethodsAsJavapListsThem) {
         env(), 0, td->asTypeDesc(), code + 4, -1);
     ASSERT_NE(element, 0u) << takePending(ee());
     ++sites;
-    using qkrn::natives::LibraryObjects;
+    using qkrn::classload::LibraryObjects;
     auto field = [&](const char* name, const char* signature) {
       return *LibraryObjects::field<uint64_t>(
           element, LibraryObjects::instanceFieldOffsetOf(element, name, signature));
@@ -715,7 +715,7 @@ TEST_F(JniCalls, CallSitesInCompiledMethodsNameTheirMethodsAsJavapListsThem) {
   Backtrace::setFrame(backtrace, 0, reinterpret_cast<uint64_t>(td), 1);
   Backtrace::setFrame(backtrace, 1, reinterpret_cast<uint64_t>(td), code + 4);
   auto describe = [&](uint64_t element) {
-    using qkrn::natives::LibraryObjects;
+    using qkrn::classload::LibraryObjects;
     auto string = [&](const char* name) {
       return text(*LibraryObjects::field<uint64_t>(
           element, LibraryObjects::instanceFieldOffsetOf(element, name, "Ljava/lang/String;")));
@@ -765,7 +765,7 @@ int32_t probeNative(void* env, uint64_t, int32_t depth) noexcept {
   for (int32_t i = 0; i < Backtrace::depth(ee, backtrace); ++i) {
     const uint64_t element = Backtrace::getElement(ee, backtrace, i);
     if (element == 0) break;
-    using qkrn::natives::LibraryObjects;
+    using qkrn::classload::LibraryObjects;
     auto text = [&](const char* name) {
       const uint64_t s = *LibraryObjects::field<uint64_t>(
           element, LibraryObjects::instanceFieldOffsetOf(element, name, "Ljava/lang/String;"));
@@ -1095,9 +1095,9 @@ TEST_F(JniReflection, ReflectionObjectsCarryTheMembersTypes) {
   };
   auto field = [](uint64_t object, const char* name, const char* signature) {
     const int32_t offset =
-        qkrn::natives::LibraryObjects::instanceFieldOffsetOf(object, name, signature);
+        qkrn::classload::LibraryObjects::instanceFieldOffsetOf(object, name, signature);
     EXPECT_GE(offset, 0) << name;
-    return offset < 0 ? 0 : *qkrn::natives::LibraryObjects::field<uint64_t>(object, offset);
+    return offset < 0 ? 0 : *qkrn::classload::LibraryObjects::field<uint64_t>(object, offset);
   };
   const int32_t namesIndex =
       Members::findDeclaredMethod(td, "names", "([[Ljava/lang/String;[I)[Ljava/lang/String;");
@@ -1180,9 +1180,9 @@ TEST_F(JniReflection, TheNativesRefuseWhatTheJavaSideDoesNotCheck) {
   EXPECT_EQ(takePending(ee()), "java.lang.IllegalArgumentException: ") << "then converted";
 
   const int32_t slotOffset =
-      qkrn::natives::LibraryObjects::instanceFieldOffsetOf(method, "slot", "I");
+      qkrn::classload::LibraryObjects::instanceFieldOffsetOf(method, "slot", "I");
   ASSERT_GE(slotOffset, 0);
-  int32_t& slot = *qkrn::natives::LibraryObjects::field<int32_t>(method, slotOffset);
+  int32_t& slot = *qkrn::classload::LibraryObjects::field<int32_t>(method, slotOffset);
   const int32_t kept = slot;
   for (const int32_t bad : {-1, 100000}) {
     slot = bad;

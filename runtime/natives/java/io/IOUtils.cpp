@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
@@ -9,7 +10,6 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/memory/ObjectPin.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/io/PathText.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/util/BStringBuffer.h"
@@ -60,7 +60,7 @@ int32_t descriptorFieldOffset(uint64_t fileDescriptor, int32_t* cache, const cha
                               const char* signature) noexcept {
   int32_t offset = __atomic_load_n(cache, __ATOMIC_RELAXED);
   if (offset < 0) {
-    offset = LibraryObjects::instanceFieldOffsetOf(fileDescriptor, name, signature);
+    offset = classload::LibraryObjects::instanceFieldOffsetOf(fileDescriptor, name, signature);
     if (offset < 0) QKRN_RUNTIME_ERROR("java.io.FileDescriptor has no field %s", name);
     __atomic_store_n(cache, offset, __ATOMIC_RELAXED);
   }
@@ -100,13 +100,13 @@ FileUse::~FileUse() {
 }
 
 int64_t* IOUtils::virtualFileField(uint64_t fileDescriptor) noexcept {
-  return LibraryObjects::field<int64_t>(
+  return classload::LibraryObjects::field<int64_t>(
       fileDescriptor,
       descriptorFieldOffset(fileDescriptor, &virtualFileOffset, "virtualFile", "J"));
 }
 
 int32_t* IOUtils::fdField(uint64_t fileDescriptor) noexcept {
-  return LibraryObjects::field<int32_t>(
+  return classload::LibraryObjects::field<int32_t>(
       fileDescriptor, descriptorFieldOffset(fileDescriptor, &fdOffset, "fd", "I"));
 }
 
@@ -118,10 +118,10 @@ void IOUtils::setLayoutForTests(int32_t streamFd, int32_t fd, int32_t virtualFil
 
 uint64_t IOUtils::descriptorOf(thread::ExecEnv* env, uint64_t stream) noexcept {
   const int32_t offset = streamFdOffset >= 0 ? streamFdOffset
-                                             : LibraryObjects::instanceFieldOffsetOf(
+                                             : classload::LibraryObjects::instanceFieldOffsetOf(
                                                    stream, "fd", "Ljava/io/FileDescriptor;");
   if (offset < 0) QKRN_RUNTIME_ERROR("the stream's class has no field fd");
-  const uint64_t fileDescriptor = *LibraryObjects::field<uint64_t>(stream, offset);
+  const uint64_t fileDescriptor = *classload::LibraryObjects::field<uint64_t>(stream, offset);
   if (fileDescriptor == 0) StandardExceptions::throwCode(env, ExceptionCode::NullPointerException);
   return fileDescriptor;
 }

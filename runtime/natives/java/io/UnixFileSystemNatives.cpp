@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/filesys/vfs/VirtualFile.h"
@@ -15,7 +16,6 @@
 #include "runtime/memory/ObjectPin.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
 #include "runtime/memory/jalloc/Allocator.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/io/PathText.h"
 #include "runtime/os/OSConsole.h"
 #include "runtime/os/OSErrorInfo.h"
@@ -52,7 +52,7 @@ int32_t pathOffset(uint64_t file) noexcept {
   static constinit int32_t offset = -1;
   int32_t known = __atomic_load_n(&offset, __ATOMIC_RELAXED);
   if (known < 0) {
-    known = LibraryObjects::instanceFieldOffsetOf(file, "path", "Ljava/lang/String;");
+    known = classload::LibraryObjects::instanceFieldOffsetOf(file, "path", "Ljava/lang/String;");
     if (known < 0) QKRN_RUNTIME_ERROR("java.io.File has no field path");
     __atomic_store_n(&offset, known, __ATOMIC_RELAXED);
   }
@@ -78,7 +78,7 @@ class NativePath {
       StandardExceptions::throwCode(env, ExceptionCode::NullPointerException);
       return false;
     }
-    return fromString(env, *LibraryObjects::field<uint64_t>(file, pathOffset(file)));
+    return fromString(env, *classload::LibraryObjects::field<uint64_t>(file, pathOffset(file)));
   }
   const char* chars() const noexcept { return buffer_.chars(); }
   NativePath() noexcept = default;
@@ -143,7 +143,8 @@ void traceLine(const char* head, const char* path, const char* result) noexcept 
 
 // A new String[] of the names; 0 with the exception pending.
 uint64_t stringArray(thread::ExecEnv* env, const CollectedNames& names) noexcept {
-  typedesc::ClassTypeDesc* stringClass = LibraryObjects::bootClass(env, "java.lang.String");
+  typedesc::ClassTypeDesc* stringClass =
+      classload::LibraryObjects::bootClass(env, "java.lang.String");
   if (stringClass == nullptr) return 0;
   const uint64_t array =
       memory::jalloc::Allocator::newArray(env, stringClass->asTypeDesc(), names.size());

@@ -3,6 +3,7 @@
 #include "runtime/classload/ClassLoading.h"
 #include "runtime/classload/ClassLoadingSettings.h"
 #include "runtime/classload/ClassNames.h"
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/classload/nativelibs/NativeLibrariesLoading.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -11,7 +12,6 @@
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/ObjectPin.h"
 #include "runtime/memory/gc/sections/GCSafe.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
@@ -46,8 +46,8 @@ using classload::nativelibs::NativeLibrariesLoading;
 // A field of a NativeLibrary by name; null when the class lacks it.
 template <typename T>
 T* libraryField(uint64_t self, const char* name, const char* signature) noexcept {
-  const int32_t offset = LibraryObjects::instanceFieldOffsetOf(self, name, signature);
-  return offset < 0 ? nullptr : LibraryObjects::field<T>(self, offset);
+  const int32_t offset = classload::LibraryObjects::instanceFieldOffsetOf(self, name, signature);
+  return offset < 0 ? nullptr : classload::LibraryObjects::field<T>(self, offset);
 }
 
 }  // namespace

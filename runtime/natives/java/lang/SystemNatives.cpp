@@ -4,10 +4,10 @@
 #include <cstring>
 #include "runtime/bootstrap/JavaCalls.h"
 
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/lang/ObjectNatives.h"
 #include "runtime/os/OSTime.h"
 #include "runtime/thread/ExecEnv.h"
@@ -29,7 +29,8 @@ using typedesc::ClassTypeDesc;
 
 void setStream(thread::ExecEnv* env, uint64_t system, const char* name, const char* signature,
                uint64_t stream) noexcept {
-  auto* slot = static_cast<uint64_t*>(LibraryObjects::staticField(system, name, signature));
+  auto* slot =
+      static_cast<uint64_t*>(classload::LibraryObjects::staticField(system, name, signature));
   if (slot == nullptr) {
     StandardExceptions::throwCode(env, ExceptionCode::NoSuchFieldError, name);
     return;

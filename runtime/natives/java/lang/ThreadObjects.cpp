@@ -1,5 +1,6 @@
 #include "runtime/natives/java/lang/ThreadObjects.h"
 
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/common/AtomicOps.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -7,7 +8,6 @@
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/natives/JavaThreadObjects.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/util/ModifiedUtf8.h"
 
@@ -45,7 +45,7 @@ bool ThreadObjects::bindThreadClass(const typedesc::ClassTypeDesc* threadClass,
                    {"threadStatus", "I", -1},
                    {"inheritedAccessControlContext", "Ljava/security/AccessControlContext;", -1}};
   for (Field& f : found) {
-    f.offset = LibraryObjects::instanceFieldOffset(threadClass, f.name, f.signature);
+    f.offset = classload::LibraryObjects::instanceFieldOffset(threadClass, f.name, f.signature);
     if (f.offset < 0) {
       if (missing != nullptr) *missing = f.name;
       return false;
@@ -155,7 +155,7 @@ void ThreadObjects::setThrowableFromStop(uint64_t thread, uint64_t throwable) no
 
 uint64_t ThreadObjects::getInheritedAccessControlContext(uint64_t thread) noexcept {
   if (thread == 0 || inheritedContextOffset < 0) return 0;
-  return *LibraryObjects::field<uint64_t>(thread, inheritedContextOffset);
+  return *classload::LibraryObjects::field<uint64_t>(thread, inheritedContextOffset);
 }
 
 int64_t ThreadObjects::getTid(uint64_t thread) noexcept {

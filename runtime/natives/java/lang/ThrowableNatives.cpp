@@ -1,5 +1,6 @@
 #include "runtime/natives/java/lang/ThrowableNatives.h"
 
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/excepts/stacktrace/Backtrace.h"
@@ -7,7 +8,6 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/memory/jalloc/Allocator.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/thread/ExecEnv.h"
 
 namespace qkrn::natives::lang {
@@ -18,10 +18,10 @@ using excepts::stacktrace::Backtrace;
 using excepts::stacktrace::StackTrace;
 
 uint64_t* backtraceField(uint64_t throwable) noexcept {
-  const int32_t offset =
-      LibraryObjects::instanceFieldOffsetOf(throwable, "backtrace", "Ljava/lang/Object;");
+  const int32_t offset = classload::LibraryObjects::instanceFieldOffsetOf(throwable, "backtrace",
+                                                                          "Ljava/lang/Object;");
   if (offset < 0) QKRN_RUNTIME_ERROR("java.lang.Throwable has no backtrace field");
-  return LibraryObjects::field<uint64_t>(throwable, offset);
+  return classload::LibraryObjects::field<uint64_t>(throwable, offset);
 }
 
 }  // namespace
@@ -53,7 +53,8 @@ uint64_t ThreadStackNatives::dumpThreads(thread::ExecEnv* env, uint64_t threads)
         static_cast<void*>(jobject::JavaObj::fromReference(ref)));
   };
   const auto n = static_cast<int32_t>(arrayOf(threads)->length);
-  typedesc::ClassTypeDesc* element = LibraryObjects::bootClass(env, "java.lang.StackTraceElement");
+  typedesc::ClassTypeDesc* element =
+      classload::LibraryObjects::bootClass(env, "java.lang.StackTraceElement");
   if (element == nullptr) return 0;
   const uint64_t traces = memory::jalloc::Allocator::newArrayDims(env, element->asTypeDesc(), 2, n);
   if (traces == 0) return 0;

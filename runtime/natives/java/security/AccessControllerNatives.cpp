@@ -1,6 +1,7 @@
 #include "runtime/natives/java/security/AccessControllerNatives.h"
 
 #include "runtime/classload/ClassLoading.h"
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/excepts/CallStackWalker.h"
 #include "runtime/excepts/ExceptionClasses.h"
 #include "runtime/excepts/StandardExceptions.h"
@@ -10,7 +11,6 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/memory/jalloc/Allocator.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/lang/ThreadObjects.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
@@ -41,10 +41,10 @@ void wrapChecked(thread::ExecEnv* env) noexcept {
   }
   env->exceptionObj = 0;
   typedesc::ClassTypeDesc* wrapper =
-      LibraryObjects::bootClass(env, "java.security.PrivilegedActionException");
+      classload::LibraryObjects::bootClass(env, "java.security.PrivilegedActionException");
   if (wrapper == nullptr) return;
   auto* constructor = reinterpret_cast<thread::JavaCall::Method>(
-      LibraryObjects::findMethod(wrapper, "<init>", "(Ljava/lang/Exception;)V"));
+      classload::LibraryObjects::findMethod(wrapper, "<init>", "(Ljava/lang/Exception;)V"));
   const uint64_t object = memory::jalloc::Allocator::newInstance(env, wrapper);
   if (object == 0) return;
   thread::JavaCall::invoke(env, constructor, object, thrown);
@@ -150,12 +150,12 @@ uint64_t AccessControllerNatives::getStackAccessControlContext(thread::ExecEnv* 
   counted.run(env, nullptr);
   if (counted.count == 0 && counted.privileged && counted.privilegedContext == 0) return 0;
   typedesc::ClassTypeDesc* contextClass =
-      LibraryObjects::bootClass(env, "java.security.AccessControlContext");
+      classload::LibraryObjects::bootClass(env, "java.security.AccessControlContext");
   if (contextClass == nullptr) return 0;
   uint64_t domains = 0;
   if (counted.count > 0) {
     typedesc::ClassTypeDesc* domainClass =
-        LibraryObjects::bootClass(env, "java.security.ProtectionDomain");
+        classload::LibraryObjects::bootClass(env, "java.security.ProtectionDomain");
     if (domainClass == nullptr) return 0;
     domains = memory::jalloc::Allocator::newArray(env, domainClass->asTypeDesc(), counted.count);
     if (domains == 0) return 0;
@@ -167,20 +167,21 @@ uint64_t AccessControllerNatives::getStackAccessControlContext(thread::ExecEnv* 
   }
   const uint64_t context = memory::jalloc::Allocator::newInstance(env, contextClass);
   if (context == 0) return 0;
-  const int32_t domainsAt = LibraryObjects::instanceFieldOffset(
+  const int32_t domainsAt = classload::LibraryObjects::instanceFieldOffset(
       contextClass, "context", "[Ljava/security/ProtectionDomain;");
   const int32_t privilegedAt =
-      LibraryObjects::instanceFieldOffset(contextClass, "isPrivileged", "Z");
-  const int32_t privilegedContextAt = LibraryObjects::instanceFieldOffset(
+      classload::LibraryObjects::instanceFieldOffset(contextClass, "isPrivileged", "Z");
+  const int32_t privilegedContextAt = classload::LibraryObjects::instanceFieldOffset(
       contextClass, "privilegedContext", "Ljava/security/AccessControlContext;");
   if (domainsAt < 0 || privilegedAt < 0 || privilegedContextAt < 0) {
     StandardExceptions::throwCode(env, ExceptionCode::InternalError,
                                   "java.security.AccessControlContext lacks its kernel fields");
     return 0;
   }
-  *LibraryObjects::field<uint64_t>(context, domainsAt) = domains;
-  *LibraryObjects::field<uint8_t>(context, privilegedAt) = counted.privileged ? 1 : 0;
-  *LibraryObjects::field<uint64_t>(context, privilegedContextAt) = counted.privilegedContext;
+  *classload::LibraryObjects::field<uint64_t>(context, domainsAt) = domains;
+  *classload::LibraryObjects::field<uint8_t>(context, privilegedAt) = counted.privileged ? 1 : 0;
+  *classload::LibraryObjects::field<uint64_t>(context, privilegedContextAt) =
+      counted.privilegedContext;
   return context;
 }
 

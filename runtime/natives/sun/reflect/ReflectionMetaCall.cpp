@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jni/MemberLookup.h"
@@ -9,7 +10,6 @@
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/memory/jalloc/Allocator.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/lang/reflect/ReflectionObjects.h"
 #include "runtime/natives/java/lang/reflect/WrapperUtils.h"
 #include "runtime/thread/ExecEnv.h"
@@ -129,7 +129,7 @@ void throwInvocationTarget(thread::ExecEnv* ee, uint64_t thrown) noexcept {
   ClassTypeDesc* cls =
       typedesc::CoreTypeDescs::getClass(typedesc::CoreClass::InvocationTargetException);
   if (cls == nullptr) {
-    cls = LibraryObjects::bootClass(ee, "java.lang.reflect.InvocationTargetException");
+    cls = classload::LibraryObjects::bootClass(ee, "java.lang.reflect.InvocationTargetException");
     if (cls == nullptr) return;
   }
   jni::JNIMethodDesc* init =

@@ -1,10 +1,10 @@
 #include "runtime/natives/java/lang/invoke/MethodHandleNatives.h"
 
 #include "runtime/classload/ClassLoadingErrors.h"
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/classload/resolve/BCInstrResolver.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/lang/reflect/ReflectionObjects.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
@@ -34,12 +34,12 @@ struct Fields {
 };
 
 bool fieldsOf(uint64_t member, Fields* f) noexcept {
-  f->clazz = LibraryObjects::instanceFieldOffsetOf(member, "clazz", "Ljava/lang/Class;");
-  f->name = LibraryObjects::instanceFieldOffsetOf(member, "name", "Ljava/lang/String;");
-  f->type = LibraryObjects::instanceFieldOffsetOf(member, "type", "Ljava/lang/Object;");
-  f->flags = LibraryObjects::instanceFieldOffsetOf(member, "flags", "I");
-  f->entryPoint = LibraryObjects::instanceFieldOffsetOf(member, "entryPoint", "J");
-  f->slot = LibraryObjects::instanceFieldOffsetOf(member, "slot", "I");
+  f->clazz = classload::LibraryObjects::instanceFieldOffsetOf(member, "clazz", "Ljava/lang/Class;");
+  f->name = classload::LibraryObjects::instanceFieldOffsetOf(member, "name", "Ljava/lang/String;");
+  f->type = classload::LibraryObjects::instanceFieldOffsetOf(member, "type", "Ljava/lang/Object;");
+  f->flags = classload::LibraryObjects::instanceFieldOffsetOf(member, "flags", "I");
+  f->entryPoint = classload::LibraryObjects::instanceFieldOffsetOf(member, "entryPoint", "J");
+  f->slot = classload::LibraryObjects::instanceFieldOffsetOf(member, "slot", "I");
   return f->clazz >= 0 && f->name >= 0 && f->type >= 0 && f->flags >= 0 && f->entryPoint >= 0 &&
          f->slot >= 0;
 }
@@ -66,19 +66,19 @@ uint64_t MethodHandleNatives::resolve(thread::ExecEnv* env, uint64_t self,
   }
   Fields f;
   if (!fieldsOf(self, &f)) QKRN_RUNTIME_ERROR("java.lang.invoke.MemberName lacks its fields");
-  if (*LibraryObjects::field<int32_t>(self, f.slot) >= 0 ||
-      *LibraryObjects::field<int64_t>(self, f.entryPoint) != 0) {
+  if (*classload::LibraryObjects::field<int32_t>(self, f.slot) >= 0 ||
+      *classload::LibraryObjects::field<int64_t>(self, f.entryPoint) != 0) {
     return self;
   }
-  uint64_t clazz = *LibraryObjects::field<uint64_t>(self, f.clazz);
-  const uint64_t name = *LibraryObjects::field<uint64_t>(self, f.name);
-  const uint64_t type = *LibraryObjects::field<uint64_t>(self, f.type);
+  uint64_t clazz = *classload::LibraryObjects::field<uint64_t>(self, f.clazz);
+  const uint64_t name = *classload::LibraryObjects::field<uint64_t>(self, f.name);
+  const uint64_t type = *classload::LibraryObjects::field<uint64_t>(self, f.type);
   if (clazz == 0 || name == 0 || type == 0) {
     StandardExceptions::throwCode(env, ExceptionCode::IllegalArgumentException,
                                   "nothing to resolve");
     return 0;
   }
-  const int32_t flags = *LibraryObjects::field<int32_t>(self, f.flags);
+  const int32_t flags = *classload::LibraryObjects::field<int32_t>(self, f.flags);
   typedesc::TypeDesc* td = ClassObject::ensureCompiled(env, ClassObject::fromReference(clazz));
   if (td == nullptr) return 0;
   if (td->isPrimitive()) {
@@ -116,11 +116,11 @@ uint64_t MethodHandleNatives::resolve(thread::ExecEnv* env, uint64_t self,
     entry = BCInstrResolver::methodEntry(env, code, member.ownerDesc(), member.index);
     if (entry == 0) return 0;
   }
-  *LibraryObjects::field<uint64_t>(self, f.clazz) = member.owner;
-  *LibraryObjects::field<int32_t>(self, f.flags) =
+  *classload::LibraryObjects::field<uint64_t>(self, f.clazz) = member.owner;
+  *classload::LibraryObjects::field<int32_t>(self, f.flags) =
       (kind << kKindShift) | (flags & ALL_KINDS) | member.modifiers;
-  *LibraryObjects::field<int32_t>(self, f.slot) = member.index;
-  *LibraryObjects::field<uint64_t>(self, f.entryPoint) = entry;
+  *classload::LibraryObjects::field<int32_t>(self, f.slot) = member.index;
+  *classload::LibraryObjects::field<uint64_t>(self, f.entryPoint) = entry;
   return self;
 }
 

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/memory/ReferenceStoreBarrier.h"
 #include "runtime/memory/jalloc/Allocator.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/lang/reflect/ReflectionObjects.h"
 #include "runtime/typedesc/MetaInfo.h"
 #include "runtime/typedesc/TypeDesc.h"
@@ -29,9 +29,9 @@ uint32_t u32At(const uint8_t* records, uint32_t k, uint32_t part) noexcept {
 
 template <class T>
 bool put(uint64_t object, const char* name, const char* signature, T value) noexcept {
-  const int32_t offset = LibraryObjects::instanceFieldOffsetOf(object, name, signature);
+  const int32_t offset = classload::LibraryObjects::instanceFieldOffsetOf(object, name, signature);
   if (offset < 0) return false;
-  *LibraryObjects::field<T>(object, offset) = value;
+  *classload::LibraryObjects::field<T>(object, offset) = value;
   return true;
 }
 
@@ -56,7 +56,7 @@ uint64_t ExecutableNatives::getParameters0(thread::ExecEnv* env, uint64_t execut
   static typedesc::ClassTypeDesc* parameterClass = nullptr;
   typedesc::ClassTypeDesc* pc = __atomic_load_n(&parameterClass, __ATOMIC_ACQUIRE);
   if (pc == nullptr) {
-    pc = LibraryObjects::bootClass(env, "java.lang.reflect.Parameter");
+    pc = classload::LibraryObjects::bootClass(env, "java.lang.reflect.Parameter");
     if (pc == nullptr) return 0;
     __atomic_store_n(&parameterClass, pc, __ATOMIC_RELEASE);
   }

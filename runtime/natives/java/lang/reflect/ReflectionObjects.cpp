@@ -1,12 +1,12 @@
 #include "runtime/natives/java/lang/reflect/ReflectionObjects.h"
 
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaArray.h"
 #include "runtime/jobject/JavaString.h"
 #include "runtime/jobject/strings/StringPool.h"
 #include "runtime/memory/jalloc/Allocator.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/natives/java/lang/reflect/AnnotationBytes.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
@@ -96,8 +96,8 @@ uint64_t signatureString(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td,
 // every field written here; a missing one is left unwritten).
 template <typename T>
 void put(uint64_t object, const char* name, const char* signature, T value) noexcept {
-  const int32_t offset = LibraryObjects::instanceFieldOffsetOf(object, name, signature);
-  if (offset >= 0) *LibraryObjects::field<T>(object, offset) = value;
+  const int32_t offset = classload::LibraryObjects::instanceFieldOffsetOf(object, name, signature);
+  if (offset >= 0) *classload::LibraryObjects::field<T>(object, offset) = value;
 }
 
 // The object with the members every reflection object has: clazz, slot,
@@ -152,17 +152,18 @@ ClassTypeDesc* ReflectionObjects::reflectClass(thread::ExecEnv* ee, ReflectClass
                                             "java.lang.reflect.Constructor"};
   const auto i = static_cast<uint32_t>(which);
   if (ClassTypeDesc* td = CoreTypeDescs::getClass(kCore[i])) return td;
-  return LibraryObjects::bootClass(ee, kNames[i]);
+  return classload::LibraryObjects::bootClass(ee, kNames[i]);
 }
 
 uint64_t ReflectionObjects::declaringClassOf(uint64_t member) noexcept {
-  const int32_t offset = LibraryObjects::instanceFieldOffsetOf(member, "clazz", kClassSig);
-  return offset < 0 ? 0 : *LibraryObjects::field<uint64_t>(member, offset);
+  const int32_t offset =
+      classload::LibraryObjects::instanceFieldOffsetOf(member, "clazz", kClassSig);
+  return offset < 0 ? 0 : *classload::LibraryObjects::field<uint64_t>(member, offset);
 }
 
 int32_t ReflectionObjects::slotOf(uint64_t member) noexcept {
-  const int32_t offset = LibraryObjects::instanceFieldOffsetOf(member, "slot", "I");
-  return offset < 0 ? -1 : *LibraryObjects::field<int32_t>(member, offset);
+  const int32_t offset = classload::LibraryObjects::instanceFieldOffsetOf(member, "slot", "I");
+  return offset < 0 ? -1 : *classload::LibraryObjects::field<int32_t>(member, offset);
 }
 
 uint64_t ReflectionObjects::newField(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td,

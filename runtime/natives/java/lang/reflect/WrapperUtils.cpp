@@ -3,11 +3,11 @@
 #include <atomic>
 #include <cstring>
 
+#include "runtime/classload/LibraryObjects.h"
 #include "runtime/errorhandling/Assert.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/memory/jalloc/Allocator.h"
-#include "runtime/natives/LibraryObjects.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/TypeDesc.h"
 
@@ -76,7 +76,7 @@ ClassTypeDesc* WrapperUtils::wrapperClass(thread::ExecEnv* ee, int32_t code) noe
   if (ClassTypeDesc* td = typedesc::CoreTypeDescs::wrapperOf(static_cast<uint32_t>(code))) {
     return td;
   }
-  return LibraryObjects::bootClass(ee, kWrapperNames[code]);
+  return classload::LibraryObjects::bootClass(ee, kWrapperNames[code]);
 }
 
 int32_t WrapperUtils::valueOffset(thread::ExecEnv* ee, int32_t code) noexcept {
@@ -85,14 +85,15 @@ int32_t WrapperUtils::valueOffset(thread::ExecEnv* ee, int32_t code) noexcept {
   if (known > 0) return known;
   const ClassTypeDesc* td = wrapperClass(ee, code);
   if (td == nullptr) return -1;
-  const int32_t offset = LibraryObjects::instanceFieldOffset(td, "value", kValueSignatures[code]);
+  const int32_t offset =
+      classload::LibraryObjects::instanceFieldOffset(td, "value", kValueSignatures[code]);
   if (offset > 0) valueOffsets[code].store(offset, std::memory_order_relaxed);
   return offset;
 }
 
 void* WrapperUtils::valueAddress(thread::ExecEnv* ee, uint64_t object, int32_t code) noexcept {
   const int32_t offset = valueOffset(ee, code);
-  return offset < 0 ? nullptr : LibraryObjects::field<char>(object, offset);
+  return offset < 0 ? nullptr : classload::LibraryObjects::field<char>(object, offset);
 }
 
 uint64_t WrapperUtils::box(thread::ExecEnv* ee, int32_t code, const void* value) noexcept {
@@ -109,7 +110,7 @@ uint64_t WrapperUtils::box(thread::ExecEnv* ee, int32_t code, const void* value)
   }
   const uint64_t object = memory::jalloc::Allocator::newInstance(ee, td);
   if (object == 0) return 0;
-  std::memcpy(LibraryObjects::field<char>(object, offset), value, kValueBytes[code]);
+  std::memcpy(classload::LibraryObjects::field<char>(object, offset), value, kValueBytes[code]);
   return object;
 }
 

@@ -17,7 +17,7 @@ namespace qkrn::typedesc {
 struct ClassTypeDesc;
 }
 
-namespace qkrn::natives {
+namespace qkrn::classload {
 
 struct LibraryObjects {
   // The field's offset in instances of the class, or -1 when neither the
@@ -45,4 +45,4 @@ struct LibraryObjects {
   static typedesc::ClassTypeDesc* bootClass(thread::ExecEnv* ee, const char* dottedName) noexcept;
 };
 
-}  // namespace qkrn::natives
+}  // namespace qkrn::classload

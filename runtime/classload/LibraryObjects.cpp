@@ -1,4 +1,4 @@
-#include "runtime/natives/LibraryObjects.h"
+#include "runtime/classload/LibraryObjects.h"
 
 #include "runtime/classload/ClassLinking.h"
 #include "runtime/classload/ClassLoading.h"
@@ -8,7 +8,7 @@
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 
-namespace qkrn::natives {
+namespace qkrn::classload {
 
 using typedesc::ClassOrInterfTypeDesc;
 using typedesc::ClassTypeDesc;
@@ -75,4 +75,4 @@ ClassTypeDesc* LibraryObjects::bootClass(thread::ExecEnv* ee, const char* dotted
   return c;
 }
 
-}  // namespace qkrn::natives
+}  // namespace qkrn::classload
