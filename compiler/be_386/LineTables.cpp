@@ -34,4 +34,23 @@ std::vector<LineChange> lineChanges(const LineRule& rule,
   return changes;
 }
 
+std::vector<LineSite> lineSites(const LineRule& rule, std::span<const BytecodePosition> positions) {
+  std::vector<LineSite> sites;
+  if (positions.empty()) return sites;
+  sites.push_back({0, rule.lineOf(0)});
+  for (size_t i = 0; i < positions.size(); ++i) {
+    // Only the last of the instructions at one code offset owns its code.
+    if (i + 1 < positions.size() && positions[i + 1].code == positions[i].code) continue;
+    const int32_t line = rule.lineOf(positions[i].pc);
+    if (sites.back().line == line) continue;
+    if (sites.back().codeOffset == positions[i].code) {
+      sites.back().line = line;
+      if (sites.size() > 1 && sites[sites.size() - 2].line == line) sites.pop_back();
+    } else {
+      sites.push_back({positions[i].code, line});
+    }
+  }
+  return sites;
+}
+
 }  // namespace qjit::be

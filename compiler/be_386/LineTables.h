@@ -46,4 +46,26 @@ struct LineChange {
 std::vector<LineChange> lineChanges(const LineRule& rule,
                                     std::span<const uint32_t> instructionOffsets);
 
+// Where the code of one bytecode instruction starts.
+struct BytecodePosition {
+  uint32_t pc;   // the instruction's bytecode offset
+  int32_t code;  // its code's offset in the method's code
+};
+
+// One site of a method's line record: from `codeOffset` on (up to the next
+// site) the code is that of `line`.
+struct LineSite {
+  int32_t codeOffset;
+  int32_t line;
+};
+
+// The sites of a method's line record over its instructions' positions (in
+// bytecode order, code offsets not decreasing): one site wherever the line
+// changes along the code. The code before the first instruction (the
+// prologue) takes bytecode offset 0's line, so the first site is at code
+// offset 0; of instructions that share a code offset (those before the last
+// emitted no code) the last one's line holds. Answers no site without
+// positions.
+std::vector<LineSite> lineSites(const LineRule& rule, std::span<const BytecodePosition> positions);
+
 }  // namespace qjit::be

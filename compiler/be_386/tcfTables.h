@@ -32,6 +32,7 @@ struct TcfTableSet {
   fe::IRObject* inlineList = nullptr;
   fe::IRObject* segMap = nullptr;
   fe::IRObject* codeSegmentsArray = nullptr;
+  fe::IRObject* lineInfo = nullptr;  // the line index and its records
 };
 
 // Per-field maxima of a segment (or of the class), and the format limits.
@@ -52,6 +53,7 @@ struct TcfMethodCode {
 
 // One collected code segment.
 struct TcfSegmentEntry {
+  CodeSegmentDef* code = nullptr;
   int32_t siteCount = 0;
   CodeSite* sites = nullptr;
   int32_t* inlineHeads = nullptr;
@@ -69,6 +71,8 @@ struct TcfSegments {
   CodeSegmentDef* siteTable = nullptr;   // none when no site stayed
   CodeSegmentDef* inlineList = nullptr;  // none without inline contexts
   CodeSegmentDef* segMap = nullptr;      // none without segments
+  CodeSegmentDef* lineInfo = nullptr;    // none without line records
+  fe::IRObject* lineInfoObject = nullptr;
   int32_t segmentCount = 0;
   uint8_t classFormat = 0;
 };

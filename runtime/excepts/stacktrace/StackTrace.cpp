@@ -200,7 +200,9 @@ uint64_t StackTrace::fromStackTraceTable(thread::ExecEnv* ee, const jobject::Cod
   if (segment == nullptr || inlineIndex >= 0) return 0;
   const auto* owner = reinterpret_cast<const ClassOrInterfTypeDesc*>(segment->type);
   const auto* cd = reinterpret_cast<const bincomps::ComponentDescriptor*>(owner->compDesc);
-  const LineLookup found = lookUpLine(cd, callSite);
+  // A call site is a return address (a faulting instruction's address + 1):
+  // its line is that of the byte before it, the call's (the fault's) own.
+  const LineLookup found = lookUpLine(cd, callSite - 1);
   if (found.info == nullptr) return 0;
   const uint64_t name = jobject::JavaString::newStringFromBytes(ee, found.info->methodName, cd);
   if (name == 0) {

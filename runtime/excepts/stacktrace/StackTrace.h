@@ -37,9 +37,10 @@ struct StackTrace {
   static uint64_t resolveCallSite(thread::ExecEnv* ee, int32_t traceIndex, typedesc::TypeDesc* type,
                                   uint64_t callSite, int32_t inlineIndex) noexcept;
   // The element the component's line tables give for a physical frame's call
-  // site in segment (its class's component): method name, source file and
-  // line from the method's MethodInfo; line -1 for an offset before the first
-  // site or a method without sites. 0 with nothing pending when the tables do
+  // site (a return address) in segment (its class's component): method name,
+  // source file and the line of the byte before the call site from the
+  // method's MethodInfo; line -1 for an offset before the first site or a
+  // method without sites. 0 with nothing pending when the tables do
   // not cover the site (or for an inlined frame, whose contexts no tier of
   // ours makes); 0 with an exception pending when memory runs out.
   static uint64_t fromStackTraceTable(thread::ExecEnv* ee, const jobject::CodeSegment* segment,
