@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "compiler/be_386/components/BytecodeRecords.h"
 #include "compiler/fe_jbc/ParsedAttribute.h"
 
 namespace qjit::be {
@@ -46,11 +47,7 @@ struct LineChange {
 std::vector<LineChange> lineChanges(const LineRule& rule,
                                     std::span<const uint32_t> instructionOffsets);
 
-// Where the code of one bytecode instruction starts.
-struct BytecodePosition {
-  uint32_t pc;   // the instruction's bytecode offset
-  int32_t code;  // its code's offset in the method's code
-};
+using be386::BytecodePosition;
 
 // One site of a method's line record: from `codeOffset` on (up to the next
 // site) the code is that of `line`.

@@ -1,6 +1,7 @@
 #include "compiler/fe_jbc/CodeGenContext.h"
 
 #include <iostream>
+#include <vector>
 
 #include "assembler/bytes/ByteEmitter.h"
 #include "assembler/bytes/Segment.h"
@@ -65,7 +66,7 @@ CodeGenContext::~CodeGenContext() = default;
 
 void CodeGenContext::installPositions(const be386::CodeGenMethod& method,
                                       const u::BytecodeLabels& labels) {
-  std::vector<be::BytecodePosition> positions;
+  std::vector<be386::BytecodePosition> positions;
   // The last label stands for the method's end, not an instruction.
   for (int32_t pc = 0; pc + 1 < labels.size(); ++pc) {
     const int32_t code = labels.positionOf(pc);

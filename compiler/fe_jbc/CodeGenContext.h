@@ -21,7 +21,6 @@
 #include <span>
 #include <string>
 
-#include "compiler/be_386/LineTables.h"
 #include "compiler/be_386/components/MethodRecords.h"
 #include "compiler/u/Backend.h"
 
@@ -66,7 +65,7 @@ class MethodOutput {
   // starts (bytecode order), for its line record; called for a method with
   // bytecode only. An output that makes no line records ignores it.
   virtual void installPositions(const be386::CodeGenMethod&,
-                                std::span<const be::BytecodePosition>) {}
+                                std::span<const be386::BytecodePosition>) {}
   // The runtime interface's description of the method, for the listing.
   virtual std::string describe(const be386::CodeGenMethod& method) = 0;
 };

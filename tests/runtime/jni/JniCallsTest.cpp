@@ -653,10 +653,12 @@ TEST_F(JniCalls, TheSleepCopyAndCallerServicesOfTheJvmInterface) {
   EXPECT_EQ(takePending(ee()), "");
 }
 
-// Stack-trace elements of call sites in run-time compiled code: without
-// line tables each names the method whose code holds the site (found
-// through the site's code segment and the class's method table), no file,
-// line -1. The oracle of the names is javap's member list.
+// Stack-trace elements of call sites in run-time compiled code: each names
+// the method whose code holds the site; a method with bytecode through its
+// line record (the class's SourceFile, the line of the method's first
+// instruction for a site in its prologue), a native one through the class's
+// method table (no file, line -2). The oracle of the names is javap's member
+// list.
 TEST_F(JniCalls, CallSitesInCompiledMethodsNameTheirMethodsAsJavapListsThem) {
   const uint64_t cls = load("p.JniTarget");
   ClassOrInterfTypeDesc* td = compile(cls);
@@ -683,10 +685,15 @@ TEST_F(JniCalls, CallSitesInCompiledMethodsNameTheirMethodsAsJavapListsThem) {
           element, LibraryObjects::instanceFieldOffsetOf(element, name, signature));
     };
     EXPECT_EQ(text(field("declaringClass", "Ljava/lang/String;")), "p.JniTarget");
-    EXPECT_EQ(field("fileName", "Ljava/lang/String;"), 0u);
-    EXPECT_EQ(*LibraryObjects::field<int32_t>(
-                  element, LibraryObjects::instanceFieldOffsetOf(element, "lineNumber", "I")),
-              -1);
+    const int32_t line = *LibraryObjects::field<int32_t>(
+        element, LibraryObjects::instanceFieldOffsetOf(element, "lineNumber", "I"));
+    if ((Members::methodModifiers(td, i) & 0x100) != 0) {
+      EXPECT_EQ(field("fileName", "Ljava/lang/String;"), 0u);
+      EXPECT_EQ(line, -2);
+    } else {
+      EXPECT_EQ(text(field("fileName", "Ljava/lang/String;")), "JniTarget.java");
+      EXPECT_GT(line, 0);
+    }
     named.insert(text(field("methodName", "Ljava/lang/String;")));
   }
   EXPECT_GT(sites, 20);
@@ -704,7 +711,8 @@ TEST_F(JniCalls, CallSitesInCompiledMethodsNameTheirMethodsAsJavapListsThem) {
   EXPECT_EQ(named, listed);
 
   // Through a backtrace: an inlined entry before its physical one reads
-  // "<unknown>", line -1; the marker of traces turned off reads "Unknown".
+  // "<unknown>", line -1; the physical one (a method with bytecode) its file
+  // and line; the marker of traces turned off reads "Unknown".
   using qkrn::excepts::stacktrace::Backtrace;
   uint64_t code = 0;
   for (uint32_t i = 0; code == 0 && i < Members::methodNum(td); ++i) {
@@ -730,7 +738,7 @@ TEST_F(JniCalls, CallSitesInCompiledMethodsNameTheirMethodsAsJavapListsThem) {
   EXPECT_EQ(describe(inlined), "p.JniTarget.<unknown> <null> -1");
   const uint64_t physical = Backtrace::getElement(env(), backtrace, 1);
   ASSERT_NE(physical, 0u) << takePending(ee());
-  EXPECT_NE(describe(physical).find(" <null> -1"), std::string::npos);
+  EXPECT_NE(describe(physical).find(" JniTarget.java "), std::string::npos) << describe(physical);
   const uint64_t marker = qkrn::excepts::stacktrace::StackTrace::unknownTraceMarker(env());
   ASSERT_NE(marker, 0u);
   EXPECT_EQ(Backtrace::depth(env(), marker), 4);
@@ -800,7 +808,8 @@ TEST_F(JniCalls, ANativeCalledFromCompiledCodeSeesItsCallersAndItsStackTrace) {
   EXPECT_EQ(probeSeen.callers[1], cls);
   EXPECT_EQ(probeSeen.callers[2], 0u);
   EXPECT_EQ(probeSeen.frames,
-            (std::vector<std::string>{"p.JniCaller.probe -2", "p.JniCaller.call -1"}));
+            (std::vector<std::string>{"p.JniCaller.probe -2", "p.JniCaller.call 9"}))
+      << "the native's own frame, then its caller's call on line 9";
 }
 
 // The kernel's doPrivileged (bound to a test class that declares it as
