@@ -5,7 +5,16 @@
 namespace qjit::be {
 
 LineRule::LineRule(std::span<const u::LineNumberEntry> table) {
+  // java keeps the table as deltas from the entry before (the first from pc
+  // 0, line 0) and drops an entry that changes neither: (0, 0) first, or an
+  // entry equal to the one before it.
+  uint32_t previousPc = 0;
+  uint32_t previousLine = 0;
   for (const u::LineNumberEntry& e : table) {
+    const bool unchanged = e.startPc == previousPc && e.lineNumber == previousLine;
+    previousPc = e.startPc;
+    previousLine = e.lineNumber;
+    if (unchanged) continue;
     auto at = std::lower_bound(starts_.begin(), starts_.end(), e.startPc,
                                [](const Start& s, uint32_t pc) { return s.pc < pc; });
     if (at != starts_.end() && at->pc == e.startPc) {

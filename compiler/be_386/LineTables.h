@@ -4,7 +4,10 @@
 // entry among those with the greatest start_pc below it; else -1. Entries may
 // repeat a start_pc and come in any order. The class-file check refuses an
 // entry that starts beyond the code ("Invalid pc in LineNumberTable"); the
-// rule still holds for one, which names no offset inside the code.
+// rule still holds for one, which names no offset inside the code. As on
+// java, an entry equal to the one before it in table order (the first one
+// compared with pc 0, line 0) counts as absent: a table that starts
+// {0, 0} has no line at pc 0.
 //
 // The line records a compiled method carries hold one site wherever the line
 // changes along the code; `lineChanges` gives those points over a method's

@@ -38,7 +38,12 @@ TEST(LineRule, AnOffsetTakesJavasLine) {
       {"repeated and unordered", {{4, 30}, {0, 1}, {4, 31}}, {{4, 30}, {6, 31}}},
       {"as java 17 read it", {{1, 40}, {0, 5}, {1, 41}}, {{0, 5}, {1, 40}, {2, 41}}},
       {"start beyond the code", {{0, 5}, {1000, 99}}, {{0, 5}, {999, 5}, {1000, 99}}},
-      {"lines 0 and 65535", {{0, 0}, {2, 65535}}, {{0, 0}, {1, 0}, {2, 65535}}},
+      // java 17 drops an entry equal to the one before it, the first compared
+      // with {0, 0}: line 0 at pc 0 reads -1, line 0 elsewhere is a line.
+      {"lines 0 and 65535", {{0, 0}, {2, 65535}}, {{0, -1}, {1, -1}, {2, 65535}}},
+      {"line 0 after pc 0", {{0, 3}, {2, 0}, {4, 65535}}, {{0, 3}, {2, 0}, {3, 0}, {4, 65535}}},
+      {"{0, 0} first is dropped", {{0, 0}, {0, 4}}, {{0, 4}, {1, 4}}},
+      {"{0, 0} after another entry stays", {{0, 4}, {0, 0}}, {{0, 4}, {1, 0}}},
       {"one entry per instruction",
        {{0, 1}, {1, 2}, {2, 3}, {3, 4}},
        {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 4}}},
