@@ -45,6 +45,7 @@
 
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -810,6 +811,80 @@ TEST_F(JniCalls, ANativeCalledFromCompiledCodeSeesItsCallersAndItsStackTrace) {
   EXPECT_EQ(probeSeen.frames,
             (std::vector<std::string>{"p.JniCaller.probe -2", "p.JniCaller.call 9"}))
       << "the native's own frame, then its caller's call on line 9";
+}
+
+// Backtraces that reflection or JNI could have written: words that are no
+// type descriptor, call sites outside every segment or in another class's,
+// inlined entries without their physical frame. Each such frame reads
+// ("Unknown", "<unknown>", no file, -1); a pair a capture could have written
+// still names its method. 10^4 seeded pairs.
+TEST_F(JniCalls, ForgedBacktracesReadUnknownFramesAndNeverTheirWords) {
+  const uint64_t cls = load("p.JniTarget");
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  uint64_t code = 0;
+  for (uint32_t i = 0; code == 0 && i < Members::methodNum(td); ++i) {
+    if ((td->methodCodeAddress(i) & 1) == 0 && (Members::methodModifiers(td, i) & 0x100) == 0) {
+      code = td->methodCodeAddress(i);
+    }
+  }
+  ASSERT_NE(code, 0u);
+  using qkrn::excepts::stacktrace::Backtrace;
+  using qkrn::natives::LibraryObjects;
+  const uint64_t self = reinterpret_cast<uint64_t>(td);
+  uint64_t local = 0;
+  const uint64_t typeWords[] = {
+      0, 1, self, self + 8, reinterpret_cast<uint64_t>(&local), 0xdeadbeefdeadbeefull, code};
+  const uint64_t siteWords[] = {
+      0, 1, 1, 2, code + 4, code + 4, self, reinterpret_cast<uint64_t>(&local), 0x7fffffffffffull};
+  std::mt19937_64 random(48);
+  auto pick = [&](const auto& table) { return table[random() % std::size(table)]; };
+  auto text = [](uint64_t s) {
+    if (s == 0) return std::string("<null>");
+    const std::u16string chars(
+        reinterpret_cast<const char16_t*>(qkrn::jobject::JavaString::chars(s)),
+        static_cast<size_t>(qkrn::jobject::JavaString::count(s)));
+    return std::string(chars.begin(), chars.end());
+  };
+  constexpr int32_t kFrames = 8;
+  int32_t named = 0;
+  for (int round = 0; round < 10000 / kFrames; ++round) {
+    const uint64_t backtrace = Backtrace::newBacktrace(env(), kFrames);
+    ASSERT_NE(backtrace, 0u);
+    std::vector<std::pair<uint64_t, uint64_t>> pairs;
+    for (int32_t i = 0; i < kFrames; ++i) {
+      pairs.emplace_back(random() % 4 == 0 ? random() : pick(typeWords),
+                         random() % 4 == 0 ? random() : pick(siteWords));
+      Backtrace::setFrame(backtrace, i, pairs.back().first, pairs.back().second);
+    }
+    auto genuine = [&](int32_t i) { return pairs[i].first == self && pairs[i].second == code + 4; };
+    for (int32_t i = 0; i < kFrames; ++i) {
+      bool expected = genuine(i);
+      if (pairs[i].second == 1) {
+        int32_t physical = i + 1;
+        while (physical < kFrames && pairs[physical].second == 1) ++physical;
+        expected = physical < kFrames && genuine(physical) && pairs[i].first == self;
+      }
+      const uint64_t element = Backtrace::getElement(env(), backtrace, i);
+      ASSERT_NE(element, 0u) << takePending(ee());
+      auto field = [&](const char* name) {
+        return text(*LibraryObjects::field<uint64_t>(
+            element, LibraryObjects::instanceFieldOffsetOf(element, name, "Ljava/lang/String;")));
+      };
+      const int32_t line = *LibraryObjects::field<int32_t>(
+          element, LibraryObjects::instanceFieldOffsetOf(element, "lineNumber", "I"));
+      SCOPED_TRACE(std::to_string(round) + "/" + std::to_string(i));
+      if (expected) {
+        ++named;
+        EXPECT_EQ(field("declaringClass"), "p.JniTarget");
+      } else {
+        EXPECT_EQ(field("declaringClass") + "." + field("methodName") + " " + field("fileName") +
+                      " " + std::to_string(line),
+                  "Unknown.<unknown> <null> -1");
+      }
+    }
+  }
+  EXPECT_GT(named, 0) << "some seeded pairs are ones a capture writes";
 }
 
 // The kernel's doPrivileged (bound to a test class that declares it as
