@@ -754,7 +754,7 @@ TEST_F(JniCalls, CallSitesInCompiledMethodsNameTheirMethodsAsJavapListsThem) {
 // JVM interface's caller class counts the native's own frame as 0 and its
 // compiled caller as 1 (both p.JniCaller) and finds nothing beyond the
 // kernel's call; a stack trace taken there names probe (a native method,
-// line -2) and then call (line -1).
+// line -2) and then call (its line, 9).
 struct ProbeSeen {
   uint64_t callers[3];
   std::vector<std::string> frames;
