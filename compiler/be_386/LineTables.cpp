@@ -43,9 +43,15 @@ std::vector<LineChange> lineChanges(const LineRule& rule,
   return changes;
 }
 
-std::vector<LineSite> lineSites(const LineRule& rule, std::span<const BytecodePosition> positions) {
+std::vector<LineSite> lineSites(const LineRule& rule, std::span<const BytecodePosition> given) {
   std::vector<LineSite> sites;
-  if (positions.empty()) return sites;
+  if (given.empty()) return sites;
+  // In code order (bytecode order where code offsets tie), whatever order
+  // the instructions' code was placed in.
+  std::vector<BytecodePosition> positions(given.begin(), given.end());
+  std::stable_sort(
+      positions.begin(), positions.end(),
+      [](const BytecodePosition& a, const BytecodePosition& b) { return a.code < b.code; });
   sites.push_back({0, rule.lineOf(0)});
   for (size_t i = 0; i < positions.size(); ++i) {
     // Only the last of the instructions at one code offset owns its code.

@@ -59,9 +59,9 @@ struct LineSite {
   int32_t line;
 };
 
-// The sites of a method's line record over its instructions' positions (in
-// bytecode order, code offsets not decreasing): one site wherever the line
-// changes along the code. The code before the first instruction (the
+// The sites of a method's line record over its instructions' positions
+// (bytecode order; taken in code order): one site wherever the line changes
+// along the code. The code before the first instruction (the
 // prologue) takes bytecode offset 0's line, so the first site is at code
 // offset 0; of instructions that share a code offset (those before the last
 // emitted no code) the last one's line holds. Answers no site without

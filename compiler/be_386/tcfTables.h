@@ -10,6 +10,12 @@
 // method's code size and which layout and how many sites it has. All layout
 // numbers come from the kernel's declared layouts.
 //
+// After the map's EOS item, at the next multiple of 4 from its start, one
+// RVA word links the class's "$$lineInfo" block (0 when no method has a line
+// record): the line index in the kernel's StackTraceTable layout, one entry
+// per method with a record, then each method's MethodInfo and its sites
+// (the method code segment's marks, `lineRecord`, `lineFile`).
+//
 // The state is module state, rebuilt for each class: one compilation runs at
 // a time.
 #pragma once

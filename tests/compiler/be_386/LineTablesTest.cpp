@@ -112,6 +112,11 @@ TEST(LineRule, SitesFollowTheCodeAndThePrologueTakesOffsetZerosLine) {
        {{0, 1}, {12, 65535}}},
       {"unordered", {{4, 21}, {0, 20}}, {{0, 8}, {2, 10}, {4, 12}}, {{0, 20}, {12, 21}}},
       {"no table", {}, {{0, 8}, {1, 9}}, {{0, -1}}},
+      // Code placed away from bytecode order is taken in code order.
+      {"positions out of code order",
+       {{0, 10}, {3, 11}, {6, 12}},
+       {{0, 24}, {6, 41}, {3, 30}},
+       {{0, 10}, {30, 11}, {41, 12}}},
       // The first instruction at code 0 (no prologue) replaces the prologue's
       // site rather than adding a second at 0.
       {"no prologue", {{0, 5}, {1, 6}}, {{0, 0}, {1, 4}}, {{0, 5}, {4, 6}}},
