@@ -12,7 +12,9 @@ at the exact offset), lines 0 and 65535 in turn, one entry per instruction (each
 its own line, numbered by its offset), the table dropped from every method (frames read
 "(LinePatch.java)"), and the SourceFile attribute naming another constant's text
 ("LineNumberTable"). java drops an entry equal to the one before it (the first compared
-with pc 0, line 0), so line 0 at pc 0 reads -1 on both.
+with pc 0, line 0), so line 0 at pc 0 reads -1 on both. Bad input (an entry starting beyond
+the code; a SourceFile index 0, of another constant kind or beyond the pool) is refused by
+both with the same ClassFormatError text, status 1.
 """
 import os
 import struct
@@ -159,6 +161,30 @@ def main():
         renamed = ("renamed-source", VARIANTS["as-written"],
                    lambda cf: next(i for i, t in cf.utf8.items() if t == "LineNumberTable"))
         cases = [(name, table, None) for name, table in VARIANTS.items()] + [renamed]
+        # Bad input: both refuse the class with the same ClassFormatError text.
+        as_written = VARIANTS["as-written"]
+        refused = [
+            ("start beyond the code", lambda code, e: e + [(len(code) + 3, 7)], None),
+            ("SourceFile index 0", as_written, lambda cf: 0),
+            ("SourceFile not a Utf8",
+             as_written, lambda cf: next(i for i in range(1, 1 << 16) if i not in cf.utf8)),
+            ("SourceFile beyond the pool", as_written, lambda cf: 60000),
+        ]
+        for name, table, source_file in refused:
+            with open(path, "wb") as f:
+                f.write(rewrite(original, table, source_file))
+            runs = [subprocess.run(command + ["-cp", tmp, "LinePatch"], capture_output=True,
+                                   text=True, timeout=120)
+                    for command in ([java], [qrun])]
+            texts = [[line.strip() for line in r.stderr.splitlines()
+                      if "java.lang.ClassFormatError: " in line] for r in runs]
+            want = texts[0][0].split("ClassFormatError: ", 1)[1] if texts[0] else None
+            got = [t.split("ClassFormatError: ", 1)[1] for t in texts[1]]
+            if want is None or runs[1].returncode != 1 or runs[1].stdout or want not in got:
+                failures.append(f"{name}: java {runs[0].returncode} {runs[0].stderr!r}, "
+                                f"qrun {runs[1].returncode} {runs[1].stderr!r}")
+            else:
+                print(f"{name}: refused alike ({want})")
         for name, table, source_file in cases:
             with open(path, "wb") as f:
                 f.write(rewrite(original, table, source_file))
