@@ -28,6 +28,8 @@ using common::jit::JavaExceptionPending;
 using errorhandling::report::FatalErrors;
 
 constexpr const char kModule[] = "runtime/jit/mem/CompilerOutputHandlerImpl";
+constexpr const char kLineTableFailure[] =
+    "the line table of class %s overlaps another method's code or leaves the image";
 
 // The message of the InternalError raised for a faulty output: kept per
 // thread, since the pending exception refers to it until it is thrown.
@@ -403,7 +405,20 @@ bool CompilerOutputHandlerImpl::linkLineTables(bincomps::ComponentDescriptor* cd
       uint32_t rva;
       std::memcpy(&rva, reinterpret_cast<const void*>(word), 4);
       if (rva == 0) continue;
+      // The index itself must lie in the image before its count is read.
+      namespace decl = jobject::ExportedDeclarations;
+      const uint64_t image = reservationSize_;
+      if (uint64_t{rva} + decl::StackTraceTable::SIZE > image) {
+        raiseOutput(kLineTableFailure, cls->nameText());
+        return false;
+      }
       const auto* table = reinterpret_cast<const StackTraceTable*>(cd->baseAddress + rva);
+      if (uint64_t{rva} + decl::StackTraceTable::SIZE +
+              uint64_t{table->methodsNum} * decl::StackTraceTable_Entry::SIZE >
+          image) {
+        raiseOutput(kLineTableFailure, cls->nameText());
+        return false;
+      }
       indices.push_back(LineIndex{cls->nameText(), table});
       entries += table->methodsNum;
     }
@@ -422,8 +437,7 @@ bool CompilerOutputHandlerImpl::linkLineTables(bincomps::ComponentDescriptor* cd
   const uint64_t span = reservationSize_ > 0xffffffffu ? 0xffffffffu : reservationSize_;
   if (const char* bad = excepts::stacktrace::mergeLineIndices(
           indices, cd->baseAddress, static_cast<uint32_t>(span), merged)) {
-    raiseOutput("the line table of class %s overlaps another method's code or leaves the image",
-                bad);
+    raiseOutput(kLineTableFailure, bad);
     return false;
   }
   cd->stackTraceInfo = block;
