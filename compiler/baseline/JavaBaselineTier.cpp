@@ -21,6 +21,7 @@
 #include "compiler/baseline/JavaBaselineBridge.h"
 #include "compiler/be_386/AnonymousDataObject.h"
 #include "compiler/be_386/CodeDef.h"
+#include "compiler/be_386/LineTables.h"
 #include "compiler/be_386/formMem.h"
 #include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/opStd.h"
@@ -30,9 +31,12 @@
 #include "compiler/fe/RuntimeProcMethod.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/fe/pcO.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/fe_jbc/CodeGenContext.h"
 #include "compiler/fe_jbc/ConstantPoolView.h"
 #include "compiler/fe_jbc/ContextFactory.h"
+#include "compiler/fe_jbc/JavaClassParser.h"
+#include "compiler/fe_jbc/JbcFront.h"
 #include "compiler/fe_jbc/ParsedAttribute.h"
 #include "compiler/rts/CodeInstall.h"
 #include "compiler/rts/MethodCodeRef.h"
@@ -321,9 +325,56 @@ class InstallOutput final : public fe_jbc::MethodOutput {
     rts::CodeInstall::installDataObject(data, codeDef_);
     codeDef_.setCurrentSegment(outer);
   }
+  // The method's line record: its sites from the Code attribute's
+  // LineNumberTables (all of them, in attribute order) and the positions,
+  // its file from the class's SourceFile; none without either attribute.
+  void installPositions(const be386::CodeGenMethod&,
+                        std::span<const be::BytecodePosition> positions) override {
+    fe::JMethod* method = be::opAttrs::currentProc();
+    if (method == nullptr || code_ < 0) return;
+    const u::ParsedCode* code = VZC::parsedCodeOf(method);
+    if (code == nullptr) return;
+    std::vector<u::LineNumberEntry> table;
+    bool hasTable = false;
+    if (code->attributes != nullptr) {
+      for (const u::ParsedAttribute* a : *code->attributes) {
+        if (a == nullptr || a->lineNumbers == nullptr) continue;
+        hasTable = true;
+        table.insert(table.end(), a->lineNumbers->begin(), a->lineNumbers->end());
+      }
+    }
+    const fe::Name file = sourceFileOf(method->ownerClass());
+    if (!hasTable && file.isNone()) return;
+    int32_t outer = codeDef_.currentSegment();
+    codeDef_.setCurrentSegment(code_);
+    be::CodeSegmentDef* segment = be::CodeDef::current();
+    segment->lineRecord = true;
+    segment->lineFile = file;
+    if (hasTable) {
+      const be::LineRule rule(table);
+      for (const be::LineSite& site : be::lineSites(rule, positions)) {
+        be::CodeDef::addMark(site.codeOffset, u::SourcePos{site.line, 0});
+      }
+    }
+    codeDef_.setCurrentSegment(outer);
+  }
   std::string describe(const be386::CodeGenMethod& m) override { return m.qualifiedName(); }
 
  private:
+  // The text of the class's SourceFile attribute; none without one.
+  static fe::Name sourceFileOf(fe::JClass* cls) {
+    const u::ClassFileRecord* record =
+        cls != nullptr ? fe::ObjectModelAttrs::classFileOf(cls) : nullptr;
+    if (record == nullptr) return fe::Name();
+    u::ParsedAttribute source;
+    if (!fe_jbc::jbcFront::findAttribute(
+            *record, record->attributes, record->attributesCount,
+            fe_jbc::JavaClassParser::name(fe_jbc::ParserName::SourceFile), source)) {
+      return fe::Name();
+    }
+    return fe_jbc::jbcFront::cpText(*record, source.cpIndex);
+  }
+
   CodeDefInstall& codeDef_;
   int32_t code_ = -1;
 };

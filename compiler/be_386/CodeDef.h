@@ -74,6 +74,11 @@ class CodeSegmentDef final : public fe::IRExtCell {
   int32_t markCount = 0;
   int32_t alignment = 0;
   uint8_t handlerFlag = 0;
+  // The method's line record: made when set, its sites the segment's marks
+  // (their positions' lines), its source file `lineFile` (none without a
+  // SourceFile attribute).
+  bool lineRecord = false;
+  fe::Name lineFile;
 
   std::span<const uint8_t> bytes() const {
     return {data, static_cast<size_t>(data == nullptr ? 0 : length)};

@@ -4,7 +4,10 @@
 // entry among those with the greatest start_pc below it; else -1. Entries may
 // repeat a start_pc and come in any order. The class-file check refuses an
 // entry that starts beyond the code ("Invalid pc in LineNumberTable"); the
-// rule still holds for one, which names no offset inside the code.
+// rule still holds for one, which names no offset inside the code. As on
+// java, an entry equal to the one before it in table order (the first one
+// compared with pc 0, line 0) counts as absent: a table that starts
+// {0, 0} has no line at pc 0.
 //
 // The line records a compiled method carries hold one site wherever the line
 // changes along the code; `lineChanges` gives those points over a method's
@@ -15,6 +18,7 @@
 #include <span>
 #include <vector>
 
+#include "compiler/be_386/components/BytecodeRecords.h"
 #include "compiler/fe_jbc/ParsedAttribute.h"
 
 namespace qjit::be {
@@ -45,5 +49,23 @@ struct LineChange {
 // instruction always starts a change.
 std::vector<LineChange> lineChanges(const LineRule& rule,
                                     std::span<const uint32_t> instructionOffsets);
+
+using be386::BytecodePosition;
+
+// One site of a method's line record: from `codeOffset` on (up to the next
+// site) the code is that of `line`.
+struct LineSite {
+  int32_t codeOffset;
+  int32_t line;
+};
+
+// The sites of a method's line record over its instructions' positions
+// (bytecode order; taken in code order): one site wherever the line changes
+// along the code. The code before the first instruction (the
+// prologue) takes bytecode offset 0's line, so the first site is at code
+// offset 0; of instructions that share a code offset (those before the last
+// emitted no code) the last one's line holds. Answers no site without
+// positions.
+std::vector<LineSite> lineSites(const LineRule& rule, std::span<const BytecodePosition> positions);
 
 }  // namespace qjit::be

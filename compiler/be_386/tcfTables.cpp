@@ -63,6 +63,8 @@ struct TcfState {
   int32_t totalPacked = 0;
   bool sparse = false;
   bool initialised = false;
+  // The class's line-info block (index and records), none without records.
+  fe::IRObject* lineInfo = nullptr;
 };
 
 TcfState& st() {
@@ -101,6 +103,7 @@ bool collectSegment(TcfSegmentEntry& e, const TcfMethodCode& m) {
   check(m.code->handlerFlag != 0 || m.code->siteCount > 0, 255);
   TcfState& s = st();
   e.object = m.object;
+  e.code = m.code;
   e.sites = m.code->sites;
   e.siteCount = m.code->siteCount;
   e.methodNumber = m.number;
@@ -277,7 +280,69 @@ CodeSegmentDef* writeSegmentMap(fe::IRObject* codeSegmentsArray) {
     running += e.packedCount * tcfTables::siteSize(e.format);
   }
   CodeDef::genShort(Info::EOS_VAL);
+  // The link to the class's line index, after EOS at a multiple of 4.
+  while (CodeDef::currentPos() % 4 != 0) CodeDef::genByte(0);
+  if (s.lineInfo != nullptr) {
+    CodeDef::genFixup(s.lineInfo, 0, kFixupRva32);
+  } else {
+    CodeDef::genLong(0);
+  }
   return CodeDef::closeSegment();
+}
+
+// The bytes of the line-info block of the collected segments: the index in
+// the stack-trace table's layout (one entry per method with a line record,
+// in segment order), then each record (MethodInfo and its sites). Zero
+// without records.
+int32_t lineInfoSize() {
+  int32_t size = d::StackTraceTable::SIZE;
+  for (const TcfSegmentEntry& e : st().segments) {
+    if (e.code == nullptr || !e.code->lineRecord) continue;
+    size += d::StackTraceTable_Entry::SIZE + d::MethodInfo::SIZE +
+            e.code->markCount * d::ExceptionSite::SIZE;
+  }
+  return size == d::StackTraceTable::SIZE ? 0 : size;
+}
+
+CodeSegmentDef* writeLineInfo(fe::IRObject* block) {
+  TcfState& s = st();
+  std::vector<const TcfSegmentEntry*> records;
+  for (const TcfSegmentEntry& e : s.segments) {
+    if (e.code != nullptr && e.code->lineRecord) records.push_back(&e);
+  }
+  CodeDef::newSegmentAlign8();
+  CodeDef::genLong(static_cast<int32_t>(records.size()));
+  int32_t info = d::StackTraceTable::SIZE +
+                 static_cast<int32_t>(records.size()) * d::StackTraceTable_Entry::SIZE;
+  for (const TcfSegmentEntry* e : records) {
+    check(e->object != nullptr, 801);
+    CodeDef::genFixup(e->object, 0, kFixupRva32);
+    CodeDef::genLong(e->codeLength);
+    CodeDef::genFixup(block, info, kFixupRva32);
+    info += d::MethodInfo::SIZE + e->code->markCount * d::ExceptionSite::SIZE;
+  }
+  fe::JClass* cls = opAttrs::currentModule();
+  for (const TcfSegmentEntry* e : records) {
+    const CodeSegmentDef& code = *e->code;
+    if (cls != nullptr) {
+      JavaDesc::emitTypeRef(cls->pointerType());
+      CodeDef::genShort(0);
+    } else {
+      CodeDef::genLong(0);
+    }
+    JavaDesc::emitByteStringRef(e->object->nameString());
+    JavaDesc::emitByteStringRef(code.lineFile);
+    CodeDef::genLong(code.markCount);
+    for (int32_t i = 0; i < code.markCount; ++i) {
+      check(i == 0 || code.marks[i].offset > code.marks[i - 1].offset, 802);
+      CodeDef::genLong(code.marks[i].offset);
+      CodeDef::genLong(code.marks[i].pos.line);
+      CodeDef::genLong(0);
+    }
+  }
+  CodeSegmentDef* segment = CodeDef::closeSegment();
+  check(segment->length == lineInfoSize(), 803);
+  return segment;
 }
 
 // A data object holding the table, linked from `target` at `field`.
@@ -387,6 +452,7 @@ TcfSegments tcfTables::buildFrom(std::span<const TcfMethodCode> methods,
   s.entries.clear();
   s.totalPacked = 0;
   s.classMaxima = TcfLimits{};
+  s.lineInfo = nullptr;
   s.sparse = u::CompilerEnv::option("sparse_tcf_tables");
   for (const TcfMethodCode& m : methods) {
     TcfSegmentEntry e;
@@ -402,7 +468,15 @@ TcfSegments tcfTables::buildFrom(std::span<const TcfMethodCode> methods,
   computeMaxima();
   out.classFormat = chooseFormat(s.classMaxima);
   out.siteTable = writeSiteTable(out.classFormat);
+  s.lineInfo = nullptr;
+  if (const int32_t size = lineInfoSize(); size > 0) {
+    s.lineInfo = opAttrs::blockSymbol(fe::NameTable::makeName("$$lineInfo"), size);
+    out.lineInfo = writeLineInfo(s.lineInfo);
+    CodeDef::attachCode(s.lineInfo, out.lineInfo);
+    out.lineInfoObject = s.lineInfo;
+  }
   out.segMap = writeSegmentMap(codeSegmentsArray);
+  s.lineInfo = nullptr;
   return out;
 }
 
@@ -446,6 +520,7 @@ void tcfTables::build(TcfTableSet& set) {
   set.inlineList =
       tableObject(reflection, kInlineListField, tables.inlineList, "$$inlineList", false);
   set.segMap = tableObject(opAttrs::segment(0), kSegMapField, tables.segMap, "$$segMap", true);
+  set.lineInfo = tables.lineInfoObject;
 }
 
 CodeSegmentDef* tcfTables::buildNullChecks(fe::IRObject* method, CodeSegmentDef* code,

@@ -10,6 +10,12 @@
 // method's code size and which layout and how many sites it has. All layout
 // numbers come from the kernel's declared layouts.
 //
+// After the map's EOS item, at the next multiple of 4 from its start, one
+// RVA word links the class's "$$lineInfo" block (0 when no method has a line
+// record): the line index in the kernel's StackTraceTable layout, one entry
+// per method with a record, then each method's MethodInfo and its sites
+// (the method code segment's marks, `lineRecord`, `lineFile`).
+//
 // The state is module state, rebuilt for each class: one compilation runs at
 // a time.
 #pragma once
@@ -32,6 +38,7 @@ struct TcfTableSet {
   fe::IRObject* inlineList = nullptr;
   fe::IRObject* segMap = nullptr;
   fe::IRObject* codeSegmentsArray = nullptr;
+  fe::IRObject* lineInfo = nullptr;  // the line index and its records
 };
 
 // Per-field maxima of a segment (or of the class), and the format limits.
@@ -52,6 +59,7 @@ struct TcfMethodCode {
 
 // One collected code segment.
 struct TcfSegmentEntry {
+  CodeSegmentDef* code = nullptr;
   int32_t siteCount = 0;
   CodeSite* sites = nullptr;
   int32_t* inlineHeads = nullptr;
@@ -69,6 +77,8 @@ struct TcfSegments {
   CodeSegmentDef* siteTable = nullptr;   // none when no site stayed
   CodeSegmentDef* inlineList = nullptr;  // none without inline contexts
   CodeSegmentDef* segMap = nullptr;      // none without segments
+  CodeSegmentDef* lineInfo = nullptr;    // none without line records
+  fe::IRObject* lineInfoObject = nullptr;
   int32_t segmentCount = 0;
   uint8_t classFormat = 0;
 };

@@ -1,6 +1,7 @@
 #include "compiler/fe_jbc/CodeGenContext.h"
 
 #include <iostream>
+#include <vector>
 
 #include "assembler/bytes/ByteEmitter.h"
 #include "assembler/bytes/Segment.h"
@@ -10,6 +11,7 @@
 #include "compiler/be_386/components/MethodRecords.h"
 #include "compiler/fe_jbc/ClassContext.h"
 #include "compiler/fe_jbc/ContextFactory.h"
+#include "compiler/u/BytecodeLabels.h"
 #include "compiler/u/TargetPlatform.h"
 
 namespace qjit::fe_jbc {
@@ -62,6 +64,19 @@ CodeGenContext::CodeGenContext(const be386::CodeGenEnvironment& environment, Met
 
 CodeGenContext::~CodeGenContext() = default;
 
+void CodeGenContext::installPositions(const be386::CodeGenMethod& method,
+                                      const u::BytecodeLabels& labels) {
+  std::vector<be386::BytecodePosition> positions;
+  // The last label stands for the method's end, not an instruction.
+  for (int32_t pc = 0; pc + 1 < labels.size(); ++pc) {
+    const int32_t code = labels.positionOf(pc);
+    if (code != u::BytecodeLabels::INVALID_POSITION) {
+      positions.push_back({static_cast<uint32_t>(pc), code});
+    }
+  }
+  output_.installPositions(method, positions);
+}
+
 void CodeGenContext::compileMethod(const be386::CodeGenMethod& method) {
   {
     EmitterReset reset(*machineEmitter_);
@@ -74,6 +89,9 @@ void CodeGenContext::compileMethod(const be386::CodeGenMethod& method) {
     machineGenerator_->generate();
     int32_t catchEntry = machineGenerator_->catchEntryOffset();
     output_.installCode(method, *machineEmitter_->getSegment(), catchEntry >= 0, catchEntry);
+    if (method.bodyView() != nullptr && record.labels() != nullptr) {
+      installPositions(method, *record.labels());
+    }
     for (const auto& table : record.dataTables()) {
       // Every data segment goes out bound to its symbol, so its fixups to
       // the code's labels retarget to the code segment's symbol.

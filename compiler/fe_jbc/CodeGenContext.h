@@ -18,6 +18,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "compiler/be_386/components/MethodRecords.h"
@@ -40,6 +41,10 @@ class CodeGenMethod;
 class MethodCodeGenerator;
 }  // namespace qjit::be386
 
+namespace qjit::u {
+class BytecodeLabels;
+}
+
 namespace qjit::fe_jbc {
 
 class ClassContext;
@@ -56,6 +61,11 @@ class MethodOutput {
                            int32_t catchEntryOffset) = 0;
   // One data segment of the method (bound to its symbol), in record order.
   virtual void installDataObject(qkrn::assembler::bytes::Segment& data) = 0;
+  // Where the code of each bytecode instruction of the method just installed
+  // starts (bytecode order), for its line record; called for a method with
+  // bytecode only. An output that makes no line records ignores it.
+  virtual void installPositions(const be386::CodeGenMethod&,
+                                std::span<const be386::BytecodePosition>) {}
   // The runtime interface's description of the method, for the listing.
   virtual std::string describe(const be386::CodeGenMethod& method) = 0;
 };
@@ -74,6 +84,9 @@ class CodeGenContext final : public u::Backend {
   ClassContext* textContext() const { return textContext_.get(); }
 
  private:
+  // Hands the output where each reached instruction's code starts.
+  void installPositions(const be386::CodeGenMethod& method, const u::BytecodeLabels& labels);
+
   MethodOutput& output_;
   std::ostream& listing_;
   bool textGeneration_;

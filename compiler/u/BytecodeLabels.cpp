@@ -48,4 +48,9 @@ QJIT_NO_VPTR_CHECK void BytecodeLabels::markHere(int32_t i) {
   if (e.label != nullptr) emitter_->bind(e.label, e.position);
 }
 
+int32_t BytecodeLabels::positionOf(int32_t i) const {
+  checkIndex(i);
+  return entries_[static_cast<size_t>(i)].position;
+}
+
 }  // namespace qjit::u

@@ -21,6 +21,10 @@ class BytecodeLabels {
   BytecodeLabels(qkrn::assembler::Emitter* emitter, int32_t n);
   qkrn::assembler::Label* labelAt(int32_t i);
   void markHere(int32_t i);
+  // The code position reached at offset i, INVALID_POSITION when none was;
+  // offsets run from 0 to size() - 1 (the last is the end).
+  int32_t positionOf(int32_t i) const;
+  int32_t size() const { return static_cast<int32_t>(entries_.size()); }
 
  private:
   void checkIndex(int32_t i) const;

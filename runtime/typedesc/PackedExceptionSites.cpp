@@ -234,6 +234,19 @@ uint32_t CodeSegmentsInitInfoReader::decodeInto(CodeSegment* segment) noexcept {
   return sitesOffset;
 }
 
+uint64_t CodeSegmentsInitInfoReader::lineIndexWord() noexcept {
+  if (data == 0) return 0;
+  while (hasNext()) {
+    readMethodDelta();
+    const uint32_t v = peekItem();
+    pos +=
+        (v & Info::DELTA_MASK_VAL) == static_cast<uint32_t>(Info::LARGE_SEGMENT_MARK_VAL) ? 2 : 1;
+    ++pos;  // the sites item
+  }
+  const uint64_t afterEos = 4 + 2 * (uint64_t{pos} + 1);
+  return data + ((afterEos + 3) & ~uint64_t{3});
+}
+
 CodeSegment* CodeSegmentsInitInfoReader::next() noexcept {
   CodeSegment* segment = currentSegment();
   QKRN_ASSERT(segment != nullptr);

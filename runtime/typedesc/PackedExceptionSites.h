@@ -95,6 +95,11 @@ struct CodeSegmentsInitInfoReader {
   CodeSegment* next() noexcept;
   // Decodes one group into `segment`; answers the new `sitesOffset`.
   uint32_t decodeInto(CodeSegment* segment) noexcept;
+  // Moves past every remaining group without decoding it and answers the
+  // address of the u32 word that follows the EOS item, padded to 4 from the
+  // stream's start (the RVA of the class's line index, 0 for none); 0
+  // without a stream.
+  uint64_t lineIndexWord() noexcept;
 
   // The component base address of `td` (0 without a component).
   static uint64_t componentBase(const ClassOrInterfTypeDesc* td) noexcept;

@@ -19,9 +19,10 @@ DIVERGENCES = {
                                   "size exceeds VM limit\") is the collector's own",
 }
 
-FRAMES_ON_STDOUT = ("prints stack traces with printStackTrace(System.out): line numbers are "
-                    "not kept by our run-time compiler, so standard output is compared like a "
-                    "trace (first lines and the program's own frames)")
+FRAMES_ON_STDOUT = ("prints stack traces with printStackTrace(System.out) that hold frames of "
+                    "the class library, whose files and lines are our library's: standard "
+                    "output is compared like a trace (first lines and the program's own frames "
+                    "with their locations)")
 COLLECTOR_DIAGNOSTICS = ("the collector's trace and heap checker may write to standard error; "
                          "standard output and status must be java's")
 
@@ -63,6 +64,8 @@ CASES = [
     {"name": "zip-streams", "main": "ZipStreams", "env": {"TZ": "UTC"}},
     {"name": "zip-mutants", "main": "ZipMutants", "args": ["7", "500"]},
     {"name": "traces", "main": "Traces", "stdout": "traces", "why": FRAMES_ON_STDOUT},
+    {"name": "line-traces", "main": "LineTraces", "status": 1},
+    {"name": "line-trace-chains", "main": "LineTraceChains", "status": 1},
     {"name": "float-text", "main": "FloatText"},
     # Formatter follows java 17 where Java 8 differed: an argument index of 0 or beyond the int
     # range is an IllegalFormatArgumentIndexException (Java 8 read "%0$s" as an ordinary index),

@@ -39,17 +39,19 @@ a line the program printed itself
 """
 
 OURS_TRACE = """Exception in thread "main" java.lang.IllegalStateException: cannot continue
-\tat java.lang.Integer.parseInt(Unknown Source)
-\tat java.lang.Integer.helper(Unknown Source)
-\tat Uncaught.midLevel(Unknown Source)
-\tat p.Own.run(Unknown Source)
-\tat Uncaught.main(Unknown Source)
+\tat java.lang.Integer.parseInt(Integer.java:12)
+\tat java.lang.Integer.helper(Integer.java:40)
+\tat Uncaught.midLevel(Uncaught.java:35)
+\tat p.Own.run(Own.java:2)
+\tat Uncaught.main(Uncaught.java:42)
 \tSuppressed: java.io.IOException: close failed
-\t\tat Uncaught.run(Unknown Source)
+\t\tat Uncaught.run(Uncaught.java:57)
+\t\t... 1 more
 Caused by: java.lang.ArrayIndexOutOfBoundsException: 5
-\tat Uncaught.lowLevel(Unknown Source)
-\tat com.corvantis.vex.runtime.Internal.frame(Unknown Source)
-\t... 4 more
+\tat Uncaught.lowLevel(Uncaught.java:28)
+\tat com.corvantis.vex.runtime.Internal.frame(Internal.java:3)
+\tat Uncaught$$Lambda$1.run(Unknown Source)
+\t... 2 more
 a line the program printed itself
 """
 
@@ -59,15 +61,34 @@ class Normalise(unittest.TestCase):
         self.tool = load_tool()
         self.divergences = {"java.lang.ArrayIndexOutOfBoundsException": "reason"}
 
-    def test_library_frames_locations_modules_and_more_lines_are_dropped(self):
+    def test_library_and_proxy_frames_and_modules_are_dropped_locations_kept(self):
         self.assertEqual(self.tool.normalise(JAVA17_TRACE, self.divergences),
                          self.tool.normalise(OURS_TRACE, self.divergences))
         self.assertEqual(self.tool.normalise(JAVA17_TRACE, self.divergences).splitlines(), [
             'Exception in thread "main" java.lang.IllegalStateException: cannot continue',
-            "\tat Uncaught.midLevel", "\tat p.Own.run", "\tat Uncaught.main",
-            "\tSuppressed: java.io.IOException: close failed", "\t\tat Uncaught.run",
+            "\tat Uncaught.midLevel(Uncaught.java:35)", "\tat p.Own.run(Own.java:2)",
+            "\tat Uncaught.main(Uncaught.java:42)",
+            "\tSuppressed: java.io.IOException: close failed",
+            "\t\tat Uncaught.run(Uncaught.java:57)", "\t\t... 1 more",
             "Caused by: java.lang.ArrayIndexOutOfBoundsException: <compared by class name>",
-            "\tat Uncaught.lowLevel", "a line the program printed itself"])
+            "\tat Uncaught.lowLevel(Uncaught.java:28)", "\t... 2 more",
+            "a line the program printed itself"])
+
+    def test_more_lines_stay_only_where_every_counted_frame_is_the_programs(self):
+        # A cause's "... n more" counts the last n frames of the trace enclosing it (the
+        # frames it prints and those its own count stands for): the first cause's count
+        # reaches a frame of the class library, the second's only the program's, and the
+        # third's goes beyond the frames there are.
+        text = ("java.lang.Error: top\n\tat Main.a(Main.java:3)\n"
+                "\tat java.lang.Thread.run(Thread.java:1)\n\tat Main.main(Main.java:9)\n"
+                "Caused by: java.lang.Error: one\n\tat Main.b(Main.java:5)\n\t... 2 more\n"
+                "Caused by: java.lang.Error: two\n\tat Main.c(Main.java:7)\n\t... 1 more\n"
+                "Caused by: java.lang.Error: three\n\t... 9 more\n")
+        self.assertEqual(self.tool.normalise(text, {}).splitlines(), [
+            "java.lang.Error: top", "\tat Main.a(Main.java:3)", "\tat Main.main(Main.java:9)",
+            "Caused by: java.lang.Error: one", "\tat Main.b(Main.java:5)",
+            "Caused by: java.lang.Error: two", "\tat Main.c(Main.java:7)", "\t... 1 more",
+            "Caused by: java.lang.Error: three"])
 
     def test_what_still_differs_is_found(self):
         changed = [
@@ -75,8 +96,12 @@ class Normalise(unittest.TestCase):
             OURS_TRACE.replace("cannot continue", "cannot go on"),
             # a different divergent class
             OURS_TRACE.replace("ArrayIndexOutOfBoundsException: 5", "ClassCastException: 5"),
+            # another line or file of an own frame, another count of own shared frames
+            OURS_TRACE.replace("Uncaught.java:35", "Uncaught.java:36"),
+            OURS_TRACE.replace("(Own.java:2)", "(Unknown Source)"),
+            OURS_TRACE.replace("\t\t... 1 more", "\t\t... 2 more"),
             # a missing own frame, an extra own frame, frames in another order
-            OURS_TRACE.replace("\tat p.Own.run(Unknown Source)\n", ""),
+            OURS_TRACE.replace("\tat p.Own.run(Own.java:2)\n", ""),
             OURS_TRACE.replace("\tat Uncaught.main", "\tat Uncaught.extra(X)\n\tat Uncaught.main"),
             OURS_TRACE.replace("Uncaught.midLevel", "TMP").replace("p.Own.run",
                                                                     "Uncaught.midLevel")
@@ -304,8 +329,9 @@ class Table(unittest.TestCase):
 
 class CorpusClasses(unittest.TestCase):
     def test_invokedynamic_only_in_the_lambda_programs(self):
-        """Lambdas and method references run on qrun through their own programs; the rest of
-        the corpus keeps to anonymous classes, so that its cases do not hang on linking."""
+        """Lambdas and method references run on qrun through their own programs (and the
+        line-trace programs, whose traces show lambda frames); the rest of the corpus keeps to
+        anonymous classes, so that its cases do not hang on linking."""
         files = [os.path.join(d, f) for d, _, names in os.walk(CLASSES) for f in names
                  if f.endswith(".class")]
         self.assertTrue(files)
@@ -321,7 +347,8 @@ class CorpusClasses(unittest.TestCase):
             elif "invokedynamic" in line:
                 users.add(source)
         self.assertEqual(users, {"Lambdas.java", "LambdaRaces.java", "SelfTypedLambdas.java",
-                                 "SerialLambdas.java", "MethodHandlesTour.java"})
+                                 "SerialLambdas.java", "MethodHandlesTour.java", "LineTraces.java",
+                                 "LineTraceChains.java"})
 
 
 class WholeRuns(unittest.TestCase):

@@ -25,6 +25,12 @@ namespace qjit::be386 {
 // local limits and the exception table (16-bit values as unsigned numbers).
 // The reader keeps the span and does not copy the bytes. A handler index
 // outside the table is an index failure.
+// Where the code of one bytecode instruction starts in its method's code.
+struct BytecodePosition {
+  uint32_t pc;   // the instruction's bytecode offset
+  int32_t code;  // its code's offset in the method's code
+};
+
 class MethodCode {
  public:
   virtual ~MethodCode() = default;

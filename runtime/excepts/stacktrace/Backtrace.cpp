@@ -1,5 +1,6 @@
 #include "runtime/excepts/stacktrace/Backtrace.h"
 
+#include "runtime/excepts/CodeSegmentIndex.h"
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/excepts/stacktrace/StackTrace.h"
 #include "runtime/jobject/HeapObj.h"
@@ -52,20 +53,39 @@ uint64_t Backtrace::getElement(thread::ExecEnv* ee, uint64_t backtrace, int32_t 
     StandardExceptions::throwCode(ee, ExceptionCode::IndexOutOfBoundsException);
     return 0;
   }
-  if (StackTrace::isUnknownTraceMarker(backtrace)) {
-    const uint64_t method = jobject::JavaString::newStringUTF(ee, "<unknown>");
-    if (method == 0) return 0;
-    return StackTrace::newElement(ee, "Unknown", method, 0, -1);
-  }
+  if (StackTrace::isUnknownTraceMarker(backtrace)) return unknownElement(ee);
   auto* type = reinterpret_cast<typedesc::TypeDesc*>(typeWord(backtrace, index));
   const uint64_t second = secondWord(backtrace, index);
-  if (second != 1) return StackTrace::resolveCallSite(ee, index, type, second, -1);
+  if (second != 1) {
+    if (!isPhysicalPair(backtrace, index)) return unknownElement(ee);
+    return StackTrace::resolveCallSite(ee, index, type, second, -1);
+  }
   int32_t start = index;
   while (start > 0 && secondWord(backtrace, start - 1) == 1) --start;
   int32_t physical = index + 1;
   while (physical < n && secondWord(backtrace, physical) == 1) ++physical;
-  const uint64_t site = physical < n ? secondWord(backtrace, physical) : 0;
+  // An inlined entry stands only before the physical entry of its run, and
+  // names its class only as that frame's own (no tier of ours inlines, so
+  // nothing else tells a class descriptor from a forged word).
+  if (physical >= n || !isPhysicalPair(backtrace, physical) ||
+      typeWord(backtrace, physical) != typeWord(backtrace, index)) {
+    return unknownElement(ee);
+  }
+  const uint64_t site = secondWord(backtrace, physical);
   return StackTrace::resolveCallSite(ee, index, type, site, index - start);
+}
+
+bool Backtrace::isPhysicalPair(uint64_t backtrace, int32_t index) noexcept {
+  const uint64_t site = secondWord(backtrace, index);
+  if (site <= 1) return false;
+  const jobject::CodeSegment* segment = CodeSegmentIndex::find(site);
+  return segment != nullptr && segment->type != 0 && segment->type == typeWord(backtrace, index);
+}
+
+uint64_t Backtrace::unknownElement(thread::ExecEnv* ee) noexcept {
+  const uint64_t method = jobject::JavaString::newStringUTF(ee, "<unknown>");
+  if (method == 0) return 0;
+  return StackTrace::newElement(ee, "Unknown", method, 0, -1);
 }
 
 uint64_t Backtrace::newBacktrace(thread::ExecEnv* ee, int32_t frames) noexcept {

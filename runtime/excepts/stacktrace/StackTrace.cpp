@@ -18,6 +18,7 @@
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/MetaInfo.h"
+#include "runtime/typedesc/StringRef.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 
 namespace qkrn::excepts::stacktrace {
@@ -44,7 +45,6 @@ struct ElementClass {
   int32_t methodName;
   int32_t fileName;
   int32_t lineNumber;
-  int32_t callSite;
 };
 constinit ElementClass elementClass{};
 constinit bool elementClassReady = false;
@@ -67,14 +67,12 @@ const ElementClass* elementClassOf(thread::ExecEnv* ee) noexcept {
   ClassTypeDesc* c = classload::LibraryObjects::bootClass(ee, "java.lang.StackTraceElement");
   if (c == nullptr) return nullptr;
   ElementClass found{
-      c,
-      classload::LibraryObjects::instanceFieldOffset(c, "declaringClass", "Ljava/lang/String;"),
+      c, classload::LibraryObjects::instanceFieldOffset(c, "declaringClass", "Ljava/lang/String;"),
       classload::LibraryObjects::instanceFieldOffset(c, "methodName", "Ljava/lang/String;"),
       classload::LibraryObjects::instanceFieldOffset(c, "fileName", "Ljava/lang/String;"),
-      classload::LibraryObjects::instanceFieldOffset(c, "lineNumber", "I"),
-      classload::LibraryObjects::instanceFieldOffset(c, "callSite", "J")};
+      classload::LibraryObjects::instanceFieldOffset(c, "lineNumber", "I")};
   if (found.declaringClass < 0 || found.methodName < 0 || found.fileName < 0 ||
-      found.lineNumber < 0 || found.callSite < 0) {
+      found.lineNumber < 0) {
     QKRN_RUNTIME_ERROR("java.lang.StackTraceElement lacks the fields the kernel fills");
   }
   elementClass = found;
@@ -125,7 +123,45 @@ bool StackTrace::isUnknownTraceMarker(uint64_t backtrace) noexcept {
   return backtrace != 0 && backtrace == __atomic_load_n(&markerSlot, __ATOMIC_ACQUIRE);
 }
 
+namespace {
+
+// Whether the method whose code holds the call site is named `name` (the
+// static initialiser is "<clinit>"): false for an inlined entry and a call
+// site outside every registered segment.
+bool frameMethodIs(const CallStackEntry& entry, const char* name) noexcept {
+  if (entry.callSite <= 1) return false;
+  const jobject::CodeSegment* segment = CodeSegmentIndex::find(entry.callSite);
+  if (segment == nullptr) return false;
+  const auto* owner = reinterpret_cast<const ClassOrInterfTypeDesc*>(segment->type);
+  if (inSegment(segment, owner->initAndErrorData.clinit)) {
+    return __builtin_strcmp(name, "<clinit>") == 0;
+  }
+  const auto* cd = reinterpret_cast<const bincomps::ComponentDescriptor*>(owner->compDesc);
+  const uint32_t methods = Members::methodNum(owner);
+  for (uint32_t i = 0; i < methods; ++i) {
+    const uint64_t code = methodCode(owner, i);
+    if (code == 0 || !inSegment(segment, code)) continue;
+    return typedesc::StringRef::equals(cd, Members::methodName(owner, i), name);
+  }
+  return false;
+}
+
+// Whether the object is an instance of the class `td` (a class, not an
+// interface).
+bool isInstanceOf(uint64_t object, const TypeDesc* td) noexcept {
+  if (object == 0 || td == nullptr || !td->isClass()) return false;
+  const auto* own =
+      reinterpret_cast<const ClassTypeDesc*>(jobject::JavaObj::headerOfReference(object)->typeDesc);
+  return own != nullptr && own->hasSuperclass(reinterpret_cast<const ClassTypeDesc*>(td));
+}
+
+}  // namespace
+
 uint64_t StackTrace::capture(thread::ExecEnv* ee, bool unfiltered) noexcept {
+  return capture(ee, unfiltered, 0);
+}
+
+uint64_t StackTrace::capture(thread::ExecEnv* ee, bool unfiltered, uint64_t throwable) noexcept {
   if (ExceptionSettings::noStackTrace) return unknownTraceMarker(ee);
   if (!unfiltered && !ExceptionSettings::stackTraceOption) return unknownTraceMarker(ee);
   int32_t options = 0;
@@ -139,7 +175,11 @@ uint64_t StackTrace::capture(thread::ExecEnv* ee, bool unfiltered) noexcept {
   FrameBuffer buffer;
   buffer.init();
   bool leadingRuntime = true;
-  bool leadingThrowable = true;
+  // As java: the leading fillInStackTrace frames of a Throwable, then the
+  // leading constructor frames of the classes the throwable is an instance
+  // of (its own constructor's and its superclasses' chain).
+  bool leadingFill = throwable != 0;
+  bool leadingInit = throwable != 0;
   int64_t examined = 0;
   CallStackEntry entry;
   bool ok = true;
@@ -149,9 +189,13 @@ uint64_t StackTrace::capture(thread::ExecEnv* ee, bool unfiltered) noexcept {
       if (isRuntimeClass(entry.type)) continue;
       leadingRuntime = false;
     }
-    if (leadingThrowable) {
-      if (isThrowableClass(entry.type)) continue;
-      leadingThrowable = false;
+    if (leadingFill) {
+      if (isThrowableClass(entry.type) && frameMethodIs(entry, "fillInStackTrace")) continue;
+      leadingFill = false;
+    }
+    if (leadingInit) {
+      if (isInstanceOf(throwable, entry.type) && frameMethodIs(entry, "<init>")) continue;
+      leadingInit = false;
     }
     if (!buffer.add(ee, reinterpret_cast<uint64_t>(entry.type), entry.callSite)) {
       ok = false;
@@ -180,26 +224,14 @@ uint64_t StackTrace::newElement(thread::ExecEnv* ee, const char* className, uint
   return element;
 }
 
-namespace {
-
-// The element of a physical frame keeps its call site: without line numbers
-// it tells two calls in one method apart when a printed trace folds the
-// frames it shares with an enclosing one.
-uint64_t withCallSite(uint64_t element, uint64_t callSite) noexcept {
-  if (element != 0) {
-    *classload::LibraryObjects::field<uint64_t>(element, elementClass.callSite) = callSite;
-  }
-  return element;
-}
-
-}  // namespace
-
 uint64_t StackTrace::fromStackTraceTable(thread::ExecEnv* ee, const jobject::CodeSegment* segment,
                                          uint64_t callSite, int32_t inlineIndex, TypeDesc* type,
                                          bool* failed) noexcept {
   if (segment == nullptr || inlineIndex >= 0) return 0;
   const auto* owner = reinterpret_cast<const ClassOrInterfTypeDesc*>(segment->type);
   const auto* cd = reinterpret_cast<const bincomps::ComponentDescriptor*>(owner->compDesc);
+  // A call site is the byte before its return address, inside the call (a
+  // faulting instruction's own address): its line is the call's own.
   const LineLookup found = lookUpLine(cd, callSite);
   if (found.info == nullptr) return 0;
   const uint64_t name = jobject::JavaString::newStringFromBytes(ee, found.info->methodName, cd);
@@ -230,11 +262,11 @@ uint64_t StackTrace::resolveCallSite(thread::ExecEnv* ee, int32_t, TypeDesc* typ
     const uint64_t fromTable = fromStackTraceTable(ee, CodeSegmentIndex::find(callSite), callSite,
                                                    inlineIndex, type, &failed);
     if (failed) return 0;
-    if (fromTable != 0) return withCallSite(fromTable, callSite);
+    if (fromTable != 0) return fromTable;
   }
-  // Run-time compiled output carries no line tables (the output handler
-  // refuses stack-trace information), so elements come from the classes'
-  // method tables: no file, line -1 (-2 for a native method).
+  // A method without a line record (a native method, a replacement wrapper,
+  // a class file with neither LineNumberTable nor SourceFile) is named from
+  // its class's method table: no file, line -1 (-2 for a native method).
   if (inlineIndex >= 0) {
     // Without line tables an inlined frame names no method.
     const uint64_t unknown = newText(ee, "<unknown>", &failed);
@@ -253,7 +285,7 @@ uint64_t StackTrace::resolveCallSite(thread::ExecEnv* ee, int32_t, TypeDesc* typ
   if (inSegment(segment, owner->initAndErrorData.clinit) &&
       !owner->hasModifier(typedesc::mods::VERIFY_ERROR)) {
     const uint64_t clinit = newText(ee, "<clinit>", &failed);
-    return failed ? 0 : withCallSite(newElement(ee, className, clinit, 0, -1), callSite);
+    return failed ? 0 : newElement(ee, className, clinit, 0, -1);
   }
   const uint32_t methods = Members::methodNum(owner);
   for (uint32_t i = 0; i < methods; ++i) {
@@ -264,7 +296,7 @@ uint64_t StackTrace::resolveCallSite(thread::ExecEnv* ee, int32_t, TypeDesc* typ
         reinterpret_cast<const bincomps::ComponentDescriptor*>(owner->compDesc));
     if (name == 0) return 0;
     const bool isNative = (Members::methodModifiers(owner, i) & NATIVE_MODIFIER) != 0;
-    return withCallSite(newElement(ee, className, name, 0, isNative ? -2 : -1), callSite);
+    return newElement(ee, className, name, 0, isNative ? -2 : -1);
   }
   QKRN_RUNTIME_ERROR(
       "com/corvantis/vex/runtime/excepts/stacktrace/StackTrace: Unable to find method for call "

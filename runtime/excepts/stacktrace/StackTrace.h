@@ -22,12 +22,17 @@ struct CodeSegment;
 namespace qkrn::excepts::stacktrace {
 
 struct StackTrace {
-  // The current thread's backtrace, starting at the first frame that is
-  // neither runtime code nor the construction or filling-in of a throwable
-  // (`unfiltered`: every frame, and traces even when the option is off); the
-  // unknown-trace marker when traces are off; 0 with an exception pending
-  // when memory runs out.
+  // The current thread's backtrace, starting at the first frame that is not
+  // runtime code (`unfiltered`: every frame, and traces even when the option
+  // is off); the unknown-trace marker when traces are off; 0 with an
+  // exception pending when memory runs out.
   static uint64_t capture(thread::ExecEnv* ee, bool unfiltered) noexcept;
+  // The same for `throwable` filling in its trace, which also starts past
+  // the frames that made it, as on java: the leading fillInStackTrace frames
+  // of Throwable classes, then the leading constructor frames of classes the
+  // throwable is an instance of. A factory method that makes the throwable
+  // (`MyEx.of`) or the constructor of another class (`Wrapper.<init>`) stays.
+  static uint64_t capture(thread::ExecEnv* ee, bool unfiltered, uint64_t throwable) noexcept;
   // The calling thread's frames as a StackTraceElement[]: null for another
   // thread's record, for a maximum of 0 and for an empty trace; the first
   // min(maximum, depth) elements for a positive maximum, all for a negative.
@@ -37,9 +42,10 @@ struct StackTrace {
   static uint64_t resolveCallSite(thread::ExecEnv* ee, int32_t traceIndex, typedesc::TypeDesc* type,
                                   uint64_t callSite, int32_t inlineIndex) noexcept;
   // The element the component's line tables give for a physical frame's call
-  // site in segment (its class's component): method name, source file and
-  // line from the method's MethodInfo; line -1 for an offset before the first
-  // site or a method without sites. 0 with nothing pending when the tables do
+  // site (the byte before a call's return address, a faulting instruction's
+  // own address) in segment (its class's component): method name, source
+  // file and line from the method's MethodInfo; line -1 for an offset before
+  // the first site or a method without sites. 0 with nothing pending when the tables do
   // not cover the site (or for an inlined frame, whose contexts no tier of
   // ours makes); 0 with an exception pending when memory runs out.
   static uint64_t fromStackTraceTable(thread::ExecEnv* ee, const jobject::CodeSegment* segment,

@@ -4,15 +4,19 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "runtime/common/ComponentDescriptor.h"
 #include "runtime/errorhandling/report/FatalErrors.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/excepts/stacktrace/LineTables.h"
 #include "runtime/jit/RTSProc.h"
 #include "runtime/jit/RTSymbolResolver.h"
 #include "runtime/memory/MemoryManager.h"
 #include "runtime/os/ThreadLocalStorage.h"
 #include "runtime/typedesc/MetaInfo.h"
+#include "runtime/typedesc/PackedExceptionSites.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/typedesc/builtin/BuiltinTypeDescs.h"
 
@@ -24,6 +28,8 @@ using common::jit::JavaExceptionPending;
 using errorhandling::report::FatalErrors;
 
 constexpr const char kModule[] = "runtime/jit/mem/CompilerOutputHandlerImpl";
+constexpr const char kLineTableFailure[] =
+    "the line table of class %s overlaps another method's code or leaves the image";
 
 // The message of the InternalError raised for a faulty output: kept per
 // thread, since the pending exception refers to it until it is thrown.
@@ -41,7 +47,8 @@ CompilerOutputHandlerImpl::CompilerOutputHandlerImpl(JitMemoryPool& code, JitMem
     : data_(data),
       code_(code),
       range_(JitReachRange::of(reservationBase, reservationSize)),
-      reservationBase_(reservationBase) {}
+      reservationBase_(reservationBase),
+      reservationSize_(reservationSize) {}
 
 void CompilerOutputHandlerImpl::failPending() {
   const char* name = excepts::StandardExceptions::lastClassName;
@@ -374,8 +381,67 @@ bincomps::ComponentDescriptor* CompilerOutputHandlerImpl::finish() noexcept {
     return nullptr;
   }
   if (!fixups_.apply(cd, symbols_, types_, data_, code_, strings_.get())) return nullptr;
+  if (!linkLineTables(cd)) return nullptr;
   lastMemoryDelta_ = usedMemory() - usedAtStart_;
   return cd;
+}
+
+bool CompilerOutputHandlerImpl::linkLineTables(bincomps::ComponentDescriptor* cd) noexcept {
+  using excepts::stacktrace::LineIndex;
+  using excepts::stacktrace::StackTraceTable;
+  std::vector<LineIndex> indices;
+  uint64_t entries = 0;
+  try {
+    for (int32_t i = 0; i < types_.count(); ++i) {
+      const TDEntry& e = types_.entry(i);
+      if (e.kind != TDE_GENERATED || e.typeDesc == 0) continue;
+      auto* td = reinterpret_cast<typedesc::TypeDesc*>(e.typeDesc);
+      if (!td->isClassOrInterface()) continue;
+      auto* cls = reinterpret_cast<typedesc::ClassOrInterfTypeDesc*>(td);
+      typedesc::CodeSegmentsInitInfoReader reader;
+      typedesc::CodeSegmentsInitInfoReader::openCodeSegmentsInitInfo(&reader, cls);
+      const uint64_t word = reader.lineIndexWord();
+      if (word == 0) continue;
+      uint32_t rva;
+      std::memcpy(&rva, reinterpret_cast<const void*>(word), 4);
+      if (rva == 0) continue;
+      // The index itself must lie in the image before its count is read.
+      namespace decl = jobject::ExportedDeclarations;
+      const uint64_t image = reservationSize_;
+      if (uint64_t{rva} + decl::StackTraceTable::SIZE > image) {
+        raiseOutput(kLineTableFailure, cls->nameText());
+        return false;
+      }
+      const auto* table = reinterpret_cast<const StackTraceTable*>(cd->baseAddress + rva);
+      if (uint64_t{rva} + decl::StackTraceTable::SIZE +
+              uint64_t{table->methodsNum} * decl::StackTraceTable_Entry::SIZE >
+          image) {
+        raiseOutput(kLineTableFailure, cls->nameText());
+        return false;
+      }
+      indices.push_back(LineIndex{cls->nameText(), table});
+      entries += table->methodsNum;
+    }
+  } catch (const std::bad_alloc&) {
+    if (thread::ExecEnv* ee = os::ThreadLocalStorage::get())
+      excepts::StandardExceptions::throwOutOfMemoryError(ee);
+    return false;
+  }
+  if (indices.empty()) return true;
+  namespace decl = jobject::ExportedDeclarations;
+  const uint64_t size =
+      decl::StackTraceTable::SIZE + entries * uint64_t{decl::StackTraceTable_Entry::SIZE};
+  const uint64_t block = data_.allocate(size, 4);
+  if (block == 0) return false;
+  auto* merged = reinterpret_cast<StackTraceTable*>(block);
+  const uint64_t span = reservationSize_ > 0xffffffffu ? 0xffffffffu : reservationSize_;
+  if (const char* bad = excepts::stacktrace::mergeLineIndices(
+          indices, cd->baseAddress, static_cast<uint32_t>(span), merged)) {
+    raiseOutput(kLineTableFailure, bad);
+    return false;
+  }
+  cd->stackTraceInfo = block;
+  return true;
 }
 
 void CompilerOutputHandlerImpl::release() noexcept {

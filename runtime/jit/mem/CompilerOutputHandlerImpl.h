@@ -96,6 +96,13 @@ class CompilerOutputHandlerImpl final : public common::jit::CompilerOutputHandle
   SymbolID addressSymbol(uint64_t address);
   SymbolID typeSymbol(uint64_t typeDesc);
   SegmentID addSegment(JitMemoryPool& pool, int32_t size, int32_t alignment, bool uninitialized);
+  // Merges the line indices of the compilation's classes (linked after the
+  // EOS item of each class's code-segment description) into one sorted
+  // stack-trace table in data memory and sets the component's
+  // stackTraceInfo; false with InternalError (naming the class whose index
+  // leaves the image or overlaps another's code) or OutOfMemoryError
+  // pending.
+  bool linkLineTables(bincomps::ComponentDescriptor* cd) noexcept;
 
   int32_t localTypesTableSymbol_ = -1;
   JitSymbolTable symbols_;
@@ -106,6 +113,7 @@ class CompilerOutputHandlerImpl final : public common::jit::CompilerOutputHandle
   JitMemoryPool& code_;
   JitReachRange range_;
   uint64_t reservationBase_;
+  uint64_t reservationSize_;
   std::unique_ptr<JitStringTable> strings_;
   std::unique_ptr<JitByteStringTable> byteStrings_;
   bincomps::ComponentDescriptor* descriptor_ = nullptr;

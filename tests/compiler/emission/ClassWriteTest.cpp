@@ -100,7 +100,8 @@ TEST_F(ClassWrite, AClassGoesOutInTheWritersOrder) {
   // class with contents or storage that has none yet (the class object, the
   // static field, then the back end's symbols newest first: segment map,
   // site table, m2's code record, code-segments array, static bundle,
-  // reflection block). Then the descriptor with its segment-map link, the
+  // reflection block). Then the descriptor with its segment-map link (the
+  // map ends with a zero line-index link: no method has a line record), the
   // static bundle, the reflection block with its site-table link, the
   // code-segments array, and the module walk: the class object, the field
   // labelled inside the bundle, the two methods' code, the two tables, and
@@ -135,9 +136,9 @@ TEST_F(ClassWrite, AClassGoesOutInTheWritersOrder) {
             "generateCodeSegment 49 16 -> seg7\n"
             "appendSegment seg7 0 49\n"
             "defineLabel sym52 seg7 0\n"
-            "generateDataSegment 10 8 -> seg8\n"
+            "generateDataSegment 16 8 -> seg8\n"
             "generateFixup seg8 0 kind4 sym105\n"
-            "appendSegment seg8 0 10\n"
+            "appendSegment seg8 0 16\n"
             "defineLabel sym102 seg8 0\n"
             "generateDataSegment 8 8 -> seg9\n"
             "appendSegment seg9 0 8\n"

@@ -3,23 +3,30 @@
 // method's number, code length and site kind and count, and the offset of its
 // sites), and every site through the kernel's lookup of the layout the map
 // names. Format limits, method-number deltas, code-length boundaries,
-// merging, method-wide handler regions and the null-check table.
+// merging, method-wide handler regions, the null-check table, and the line
+// records linked after the map's end word, read through the kernel's
+// line-table layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "compiler/base/Diagnostics.h"
+#include "compiler/base/NameTable.h"
 #include "compiler/base/ObjList.h"
 #include "compiler/base/RequestArena.h"
 #include "compiler/be_386/CodeDef.h"
+#include "compiler/be_386/opAttrs.h"
 #include "compiler/be_386/tcfTables.h"
 #include "compiler/fe/IRObject.h"
 #include "compiler/fe/pcK.h"
 #include "compiler/u/OptionStore.h"
+#include "runtime/excepts/stacktrace/LineTables.h"
 #include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/typedesc/PackedExceptionSites.h"
+#include "tests/compiler/modules/ModuleScope.h"
 #include "tests/compiler/testing/FailureOf.h"
 #include "tests/compiler/testing/RequestScope.h"
 
@@ -27,6 +34,7 @@ namespace qjit::be {
 namespace {
 
 using testing::failureOf;
+using testing::ModuleScope;
 using testing::RequestScope;
 namespace kd = qkrn::jobject::ExportedDeclarations;
 using qkrn::typedesc::CodeSegmentsInitInfoReader;
@@ -57,6 +65,52 @@ struct Decoded {
   uint32_t count;
 };
 
+// A method's code of nops with its sites.
+CodeSegmentDef* codeOf(const Method& m) {
+  CodeDef::newSegment();
+  for (int32_t i = 0; i < m.length; ++i) CodeDef::genByte(0x90);
+  if (m.methodRegion) CodeDef::addBoundarySites(m.length);
+  for (const Site& s : m.sites) {
+    CodeDef::addSite(s.start, s.frame, 1, s.aux, s.handler, nullptr, s.kind,
+                     u::TextPos::noPosition(), nullptr);
+  }
+  return CodeDef::closeSegment();
+}
+
+// The map decoded by the kernel's reader.
+std::vector<Decoded> decodeMap(const CodeSegmentDef* map) {
+  std::vector<Decoded> out;
+  CodeSegmentsInitInfoReader reader{};
+  reader.init(nullptr, reinterpret_cast<uint64_t>(map->data));
+  while (reader.hasNext()) {
+    reader.methodNum += reader.readMethodDelta();
+    qkrn::jobject::CodeSegment record{};
+    if ((reader.peekItem() & kd::CodeSegmentsInitInfo::DELTA_MASK_VAL) ==
+        static_cast<uint32_t>(kd::CodeSegmentsInitInfo::LARGE_SEGMENT_MARK_VAL)) {
+      reader.readLargeLength(&record);
+    } else {
+      record.length = reader.nextItem() & kd::CodeSegmentsInitInfo::SIZE_MASK_VAL;
+    }
+    reader.readSites(&record);
+    uint32_t word = record.xSitesInfoAndFlags[1];
+    out.push_back({reader.methodNum, record.length, record.xSitesInfoAndFlags[0],
+                   (word & kd::CodeSegmentsInitInfo::XSITES_KIND_MASK_VAL) >>
+                       kd::CodeSegmentsInitInfo::XSITES_KIND_SHIFT_VAL,
+                   word & kd::CodeSegmentsInitInfo::XSITES_COUNT_MASK_VAL});
+  }
+  // The stream ends with its end word right after the last group, then
+  // the line-index link at the next multiple of 4 (no records here: 0).
+  const uint64_t data = reinterpret_cast<uint64_t>(map->data);
+  const int32_t afterEnd = 4 + 2 * (static_cast<int32_t>(reader.pos) + 1);
+  CodeSegmentsInitInfoReader trailer{};
+  trailer.init(nullptr, data);
+  const uint64_t link = trailer.lineIndexWord();
+  EXPECT_EQ(static_cast<int32_t>(link - data), (afterEnd + 3) & ~3);
+  EXPECT_EQ(static_cast<int32_t>(link - data) + 4, map->length);
+  EXPECT_EQ(CodeDef::get32(map->bytes(), static_cast<int32_t>(link - data)), 0);
+  return out;
+}
+
 class SiteTables : public ::testing::Test {
  protected:
   SiteTables() {
@@ -65,16 +119,7 @@ class SiteTables : public ::testing::Test {
   }
   ~SiteTables() override { fe::pcK::clearExts(); }
 
-  CodeSegmentDef* code(const Method& m) {
-    CodeDef::newSegment();
-    for (int32_t i = 0; i < m.length; ++i) CodeDef::genByte(0x90);
-    if (m.methodRegion) CodeDef::addBoundarySites(m.length);
-    for (const Site& s : m.sites) {
-      CodeDef::addSite(s.start, s.frame, 1, s.aux, s.handler, nullptr, s.kind,
-                       u::TextPos::noPosition(), nullptr);
-    }
-    return CodeDef::closeSegment();
-  }
+  CodeSegmentDef* code(const Method& m) { return codeOf(m); }
 
   TcfSegments build(const std::vector<Method>& methods) {
     std::vector<TcfMethodCode> input;
@@ -82,31 +127,7 @@ class SiteTables : public ::testing::Test {
     return tcfTables::buildFrom(input, array);
   }
 
-  // The map decoded by the kernel's reader.
-  static std::vector<Decoded> decode(const CodeSegmentDef* map) {
-    std::vector<Decoded> out;
-    CodeSegmentsInitInfoReader reader{};
-    reader.init(nullptr, reinterpret_cast<uint64_t>(map->data));
-    while (reader.hasNext()) {
-      reader.methodNum += reader.readMethodDelta();
-      qkrn::jobject::CodeSegment record{};
-      if ((reader.peekItem() & kd::CodeSegmentsInitInfo::DELTA_MASK_VAL) ==
-          static_cast<uint32_t>(kd::CodeSegmentsInitInfo::LARGE_SEGMENT_MARK_VAL)) {
-        reader.readLargeLength(&record);
-      } else {
-        record.length = reader.nextItem() & kd::CodeSegmentsInitInfo::SIZE_MASK_VAL;
-      }
-      reader.readSites(&record);
-      uint32_t word = record.xSitesInfoAndFlags[1];
-      out.push_back({reader.methodNum, record.length, record.xSitesInfoAndFlags[0],
-                     (word & kd::CodeSegmentsInitInfo::XSITES_KIND_MASK_VAL) >>
-                         kd::CodeSegmentsInitInfo::XSITES_KIND_SHIFT_VAL,
-                     word & kd::CodeSegmentsInitInfo::XSITES_COUNT_MASK_VAL});
-    }
-    // The stream ends with its end word right after the last group.
-    EXPECT_EQ(4 + 2 * (static_cast<int32_t>(reader.pos) + 1), map->length);
-    return out;
-  }
+  static std::vector<Decoded> decode(const CodeSegmentDef* map) { return decodeMap(map); }
 
   // The kernel's lookup of the site covering `offset` in one method's run.
   static SiteInfo lookup(const TcfSegments& t, const Decoded& d, int32_t offset) {
@@ -167,7 +188,9 @@ TEST_F(SiteTables, MethodNumberDeltasAndCodeLengthsReadBackExactly) {
   struct Case {
     const char* name;
     std::vector<Method> methods;
-    int32_t mapBytes;  // u32 link, the u16 items, the end word
+    // u32 link, the u16 items, the end word (then the line-index link at a
+    // multiple of 4)
+    int32_t mapBytes;
   } const cases[] = {
       // The static initialiser is -1; the first delta counts from -2.
       {"initialiser then method 0", {{-1, 16, {{0, 0, 4}}}, {0, 32, {{0, 0, 4}}}}, 4 + 2 * 4 + 2},
@@ -190,7 +213,7 @@ TEST_F(SiteTables, MethodNumberDeltasAndCodeLengthsReadBackExactly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TcfSegments t = build(c.methods);
-    EXPECT_EQ(t.segMap->length, c.mapBytes);
+    EXPECT_EQ(t.segMap->length, ((c.mapBytes + 3) & ~3) + 4);
     std::vector<Decoded> d = decode(t.segMap);
     ASSERT_EQ(d.size(), c.methods.size());
     uint32_t offset = 0;
@@ -332,6 +355,116 @@ TEST_F(SiteTables, NullCheckTablesListTheNullCheckSites) {
   CodeSegmentDef* wideCode = code(wide);
   EXPECT_EQ(failureOf([&] { tcfTables::buildNullChecks(nullptr, wideCode, false); }),
             "assert at src/be_386/tcfTables:1150");
+}
+
+TEST(LineRecords, FollowTheMapAndReadBackInTheKernelsLayouts) {
+  ModuleScope m("p/Lines", true, true, [](testing::ClassBuilder& b) {
+    b.method("first", "()V", 0x9).method("bare", "()V", 0x9).method("none", "()V", 0x9);
+  });
+  CodeDef::init();
+  tcfTables::init();
+  fe::IRObject* array = opAttrs::blockSymbol(fe::NameTable::intern("$$codeSegmentsArray"), 120);
+  using qkrn::excepts::stacktrace::MethodInfo;
+  using qkrn::excepts::stacktrace::StackTraceTable;
+  // Three methods: one with sites (two lines, the second huge), one whose
+  // code has no LineNumberTable (a record without sites), one without a
+  // record (neither attribute).
+  struct Lines {
+    const char* name;
+    int32_t number;
+    int32_t length;
+    bool record;
+    std::vector<std::pair<int32_t, int32_t>> marks;  // (code offset, line)
+  };
+  const std::vector<Lines> lines{{"first", 0, 40, true, {{0, 12}, {17, 65535}}},
+                                 {"bare", 2, 24, true, {}},
+                                 {"none", 3, 16, false, {}}};
+  std::vector<TcfMethodCode> input;
+  std::vector<fe::IRObject*> objects;
+  for (const Lines& l : lines) {
+    CodeSegmentDef* c = codeOf({l.number, l.length, {{0, 0, 4}}});
+    c->lineRecord = l.record;
+    c->lineFile = l.number == 0 ? fe::NameTable::intern("Lines.java") : fe::Name();
+    CodeDef::pushSegment(c);
+    for (const auto& [offset, line] : l.marks) CodeDef::addMark(offset, u::SourcePos{line, 0});
+    CodeDef::popSegment();
+    objects.push_back(m.fixture.method("p/Lines", l.name, "()V"));
+    CodeDef::attachCode(objects.back(), c);
+    input.push_back({objects.back(), l.number, c});
+  }
+  TcfSegments t = tcfTables::buildFrom(input, array);
+  ASSERT_NE(t.lineInfo, nullptr);
+  ASSERT_NE(t.lineInfoObject, nullptr);
+  EXPECT_EQ(CodeDef::codeSegmentOf(t.lineInfoObject), t.lineInfo);
+  // The map's last word links the block from the base.
+  decodeMap(t.segMap);  // checks where the link lies
+  ASSERT_EQ(t.segMap->fixupCount, 2);
+  EXPECT_EQ(t.segMap->fixups[1]->kind, 15);
+  EXPECT_EQ(t.segMap->fixups[1]->offset, t.segMap->length - 4);
+  EXPECT_EQ(t.segMap->fixups[1]->symbol, t.lineInfoObject);
+
+  // The index: two entries; code RVAs and record RVAs are fixups (the block's
+  // own, the record's offset in it as addend).
+  const auto* index = reinterpret_cast<const StackTraceTable*>(t.lineInfo->data);
+  ASSERT_EQ(index->methodsNum, 2u);
+  const int32_t first = kd::StackTraceTable::SIZE + 2 * kd::StackTraceTable_Entry::SIZE;
+  const int32_t second = first + kd::MethodInfo::SIZE + 2 * kd::ExceptionSite::SIZE;
+  EXPECT_EQ(t.lineInfo->length, second + kd::MethodInfo::SIZE);
+  EXPECT_EQ(index->entryAt(0)->codeLength, 40u);
+  EXPECT_EQ(index->entryAt(1)->codeLength, 24u);
+  struct Link {
+    int32_t offset;
+    uint8_t kind;
+    fe::IRObject* symbol;
+    int32_t addend;
+  };
+  std::vector<Link> links;
+  for (int32_t i = 0; i < t.lineInfo->fixupCount; ++i) {
+    const FixupRecord& f = *t.lineInfo->fixups[i];
+    links.push_back({f.offset, f.kind, f.symbol, f.addend});
+  }
+  const std::vector<std::pair<int32_t, fe::IRObject*>> rvas{
+      {4, objects[0]}, {12, t.lineInfoObject}, {16, objects[1]}, {24, t.lineInfoObject}};
+  for (const auto& [offset, symbol] : rvas) {
+    auto at =
+        std::find_if(links.begin(), links.end(), [&](const Link& l) { return l.offset == offset; });
+    ASSERT_NE(at, links.end()) << offset;
+    EXPECT_EQ(at->kind, 15) << offset;
+    EXPECT_EQ(at->symbol, symbol) << offset;
+    EXPECT_EQ(at->addend, offset == 12 ? first : offset == 24 ? second : 0) << offset;
+  }
+  // The records: the class as a type index, names and files as byte-string
+  // references (fixups), the sites in code order; the method without a
+  // table has none.
+  const auto* one = reinterpret_cast<const MethodInfo*>(t.lineInfo->data + first);
+  ASSERT_EQ(one->sitesNum, 2u);
+  EXPECT_EQ(one->siteAt(0)->codeOffs, 0u);
+  EXPECT_EQ(one->siteAt(0)->lineNo, 12u);
+  EXPECT_EQ(one->siteAt(1)->codeOffs, 17u);
+  EXPECT_EQ(one->siteAt(1)->lineNo, 65535u);
+  EXPECT_EQ(one->siteAt(1)->inlineContextOffset, 0u);
+  const auto* two = reinterpret_cast<const MethodInfo*>(t.lineInfo->data + second);
+  EXPECT_EQ(two->sitesNum, 0u);
+  EXPECT_EQ(two->sourceFile, 0u) << "no SourceFile: no reference";
+  auto fixupAt = [&](int32_t offset) {
+    return std::count_if(links.begin(), links.end(),
+                         [&](const Link& l) { return l.offset == offset && l.kind == 14; });
+  };
+  EXPECT_EQ(fixupAt(first + kd::MethodInfo::methodName_OFFS), 1);
+  EXPECT_EQ(fixupAt(first + kd::MethodInfo::sourceFile_OFFS), 1);
+  EXPECT_EQ(fixupAt(second + kd::MethodInfo::methodName_OFFS), 1);
+  EXPECT_EQ(fixupAt(second + kd::MethodInfo::sourceFile_OFFS), 0);
+  EXPECT_EQ(std::count_if(links.begin(), links.end(),
+                          [&](const Link& l) {
+                            return l.kind == 9 && (l.offset == first || l.offset == second);
+                          }),
+            2);
+
+  // Without any record the link is 0 and no block is made.
+  std::vector<TcfMethodCode> plain{{nullptr, 0, codeOf({0, 16, {{0, 0, 4}}})}};
+  TcfSegments without = tcfTables::buildFrom(plain, array);
+  EXPECT_EQ(without.lineInfo, nullptr);
+  EXPECT_EQ(without.segMap->fixupCount, 1);
 }
 
 }  // namespace

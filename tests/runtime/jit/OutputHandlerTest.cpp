@@ -5,7 +5,8 @@
 // relative fixups), the far-jump stub is read back by objdump, and the
 // local types table and byte-string pool are read in the layout compiled
 // components use. Faulty output ends with InternalError "JIT output: ...";
-// the fatal contract breaches end the process with their texts.
+// the fatal contract breaches end the process with their texts. A
+// compilation's line indices merge into the component's stack-trace table.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 
 #include "runtime/common/ComponentDescriptor.h"
 #include "runtime/excepts/StandardExceptions.h"
+#include "runtime/excepts/stacktrace/LineTables.h"
 #include "runtime/jit/RTSProc.h"
 #include "runtime/jit/mem/CompilerOutputHandlerImpl.h"
 #include "runtime/os/ThreadLocalStorage.h"
@@ -534,6 +536,100 @@ TEST(OutputHandler, ADescriptorOrLabelNamedButNeverWrittenFailsTheFinish) {
       EXPECT_NE(h.finish(), nullptr);
       EXPECT_EQ(t.record.pending(), 0u);
     }
+    h.release();
+  }
+}
+
+// A compilation's line indices, linked after the EOS item of each class's
+// code-segment description, become one table sorted by code address in the
+// compilation's data memory (the component's stackTraceInfo); an index whose
+// code ranges overlap fails the finish with InternalError naming the class.
+TEST(OutputHandler, LineIndicesMergeIntoTheComponentsTableOrFailNamingTheClass) {
+  using qkrn::excepts::stacktrace::MethodInfo;
+  using qkrn::excepts::stacktrace::StackTraceTable;
+  using qkrn::typedesc::ClassOrInterfTypeDesc;
+  JitTestThread t;
+  JitPools pools;
+  CompilerOutputHandlerImpl& h = pools.handler;
+  // Second entry's code offset: 32 (apart) or 8 (inside the first's 16 bytes).
+  for (int32_t second : {32, 8}) {
+    SCOPED_TRACE(second);
+    ASSERT_TRUE(h.reset());
+    const int32_t code = h.generateCodeSegment(64, 16);
+    const std::vector<uint8_t> nops(64, 0x90);
+    h.appendSegment(code, nops.data(), 0, 64);
+    const int32_t codeLabel = h.createGeneratedSymbol();
+    h.defineLabel(codeLabel, code, 0);
+    // The record both entries share: no method name, no sites.
+    const int32_t info = h.generateDataSegment(16, 8);
+    const uint8_t zeros[16] = {};
+    h.appendSegment(info, zeros, 0, 16);
+    const int32_t infoLabel = h.createGeneratedSymbol();
+    h.defineLabel(infoLabel, info, 0);
+    // The index, its entries out of code order: {code + second, 16}, {code, 16}.
+    std::vector<uint8_t> index(4 + 2 * 12, 0);
+    auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+      std::memcpy(b.data() + at, &v, 4);
+    };
+    put32(index, 0, 2);
+    put32(index, 4, static_cast<uint32_t>(second));
+    put32(index, 8, 16);
+    put32(index, 20, 16);
+    const int32_t indexSeg = h.generateDataSegment(static_cast<int32_t>(index.size()), 8);
+    h.appendSegment(indexSeg, index.data(), 0, static_cast<int32_t>(index.size()));
+    for (int32_t at : {4, 16}) h.generateFixup(indexSeg, at, 4, codeLabel);
+    for (int32_t at : {12, 24}) h.generateFixup(indexSeg, at, 4, infoLabel);
+    const int32_t indexLabel = h.createGeneratedSymbol();
+    h.defineLabel(indexLabel, indexSeg, 0);
+    // The description: no segments array, EOS, padding, the link.
+    const uint8_t description[12] = {};
+    const int32_t map = h.generateDataSegment(12, 8);
+    h.appendSegment(map, description, 0, 12);
+    h.generateFixup(map, 8, 4, indexLabel);
+    const int32_t mapLabel = h.createGeneratedSymbol();
+    h.defineLabel(mapLabel, map, 0);
+    // The class: a descriptor whose name follows it.
+    const char name[] = "p.Lines";
+    std::vector<uint8_t> bytes(sizeof(ClassOrInterfTypeDesc) + sizeof name, 0);
+    ClassOrInterfTypeDesc shape{};
+    shape.tag = qkrn::typedesc::TAG_CLASS;
+    shape.name = static_cast<int32_t>(sizeof(ClassOrInterfTypeDesc));
+    std::memcpy(bytes.data(), &shape, sizeof shape);
+    std::memcpy(bytes.data() + sizeof shape, name, sizeof name);
+    const int32_t tdSeg = h.generateDataSegment(static_cast<int32_t>(bytes.size()), 8);
+    h.appendSegment(tdSeg, bytes.data(), 0, static_cast<int32_t>(bytes.size()));
+    auto offsetOf = [&](const void* field) {
+      return static_cast<int32_t>(static_cast<const char*>(field) -
+                                  reinterpret_cast<const char*>(&shape));
+    };
+    h.generateFixup(tdSeg, offsetOf(&shape.compDesc), 3,
+                    h.createRTSymbol(static_cast<int32_t>(RTSProc::VR_ComponentDescriptor)));
+    h.generateFixup(tdSeg, offsetOf(&shape.codeSegmentsInitInfo), 4, mapLabel);
+    const int32_t td = h.createGeneratedTypeDescSymbol();
+    h.defineLabel(td, tdSeg, 0);
+
+    qkrn::bincomps::ComponentDescriptor* cd = h.finish();
+    if (second == 8) {
+      EXPECT_EQ(cd, nullptr);
+      EXPECT_STREQ(StandardExceptions::lastClassName, "java.lang.InternalError");
+      EXPECT_STREQ(StandardExceptions::lastMessage,
+                   "JIT output: the line table of class p.Lines overlaps another method's code "
+                   "or leaves the image");
+      t.record.clearPending();
+      h.release();
+      continue;
+    }
+    ASSERT_NE(cd, nullptr) << StandardExceptions::lastMessage;
+    ASSERT_NE(cd->stackTraceInfo, 0u);
+    const auto* table = reinterpret_cast<const StackTraceTable*>(cd->stackTraceInfo);
+    ASSERT_EQ(table->methodsNum, 2u);
+    EXPECT_LT(table->entryAt(0)->codeRVA, table->entryAt(1)->codeRVA) << "sorted by code";
+    EXPECT_EQ(table->entryAt(1)->codeRVA - table->entryAt(0)->codeRVA, 32u);
+    // A lookup in the first method's code finds its (shared) record.
+    const uint64_t start = cd->baseAddress + table->entryAt(0)->codeRVA;
+    EXPECT_NE(qkrn::excepts::stacktrace::lookUpLine(cd, start + 3).info, nullptr);
+    EXPECT_EQ(qkrn::excepts::stacktrace::lookUpLine(cd, start + 20).info, nullptr)
+        << "between the two methods' code";
     h.release();
   }
 }

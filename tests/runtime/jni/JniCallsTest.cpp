@@ -45,6 +45,7 @@
 
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -653,10 +654,12 @@ TEST_F(JniCalls, TheSleepCopyAndCallerServicesOfTheJvmInterface) {
   EXPECT_EQ(takePending(ee()), "");
 }
 
-// Stack-trace elements of call sites in run-time compiled code: without
-// line tables each names the method whose code holds the site (found
-// through the site's code segment and the class's method table), no file,
-// line -1. The oracle of the names is javap's member list.
+// Stack-trace elements of call sites in run-time compiled code: each names
+// the method whose code holds the site; a method with bytecode through its
+// line record (the class's SourceFile, the line of the method's first
+// instruction for a site in its prologue), a native one through the class's
+// method table (no file, line -2). The oracle of the names is javap's member
+// list.
 TEST_F(JniCalls, CallSitesInCompiledMethodsNameTheirMethodsAsJavapListsThem) {
   const uint64_t cls = load("p.JniTarget");
   ClassOrInterfTypeDesc* td = compile(cls);
@@ -683,10 +686,15 @@ TEST_F(JniCalls, CallSitesInCompiledMethodsNameTheirMethodsAsJavapListsThem) {
           element, LibraryObjects::instanceFieldOffsetOf(element, name, signature));
     };
     EXPECT_EQ(text(field("declaringClass", "Ljava/lang/String;")), "p.JniTarget");
-    EXPECT_EQ(field("fileName", "Ljava/lang/String;"), 0u);
-    EXPECT_EQ(*LibraryObjects::field<int32_t>(
-                  element, LibraryObjects::instanceFieldOffsetOf(element, "lineNumber", "I")),
-              -1);
+    const int32_t line = *LibraryObjects::field<int32_t>(
+        element, LibraryObjects::instanceFieldOffsetOf(element, "lineNumber", "I"));
+    if ((Members::methodModifiers(td, i) & 0x100) != 0) {
+      EXPECT_EQ(field("fileName", "Ljava/lang/String;"), 0u);
+      EXPECT_EQ(line, -2);
+    } else {
+      EXPECT_EQ(text(field("fileName", "Ljava/lang/String;")), "JniTarget.java");
+      EXPECT_GT(line, 0);
+    }
     named.insert(text(field("methodName", "Ljava/lang/String;")));
   }
   EXPECT_GT(sites, 20);
@@ -704,7 +712,8 @@ TEST_F(JniCalls, CallSitesInCompiledMethodsNameTheirMethodsAsJavapListsThem) {
   EXPECT_EQ(named, listed);
 
   // Through a backtrace: an inlined entry before its physical one reads
-  // "<unknown>", line -1; the marker of traces turned off reads "Unknown".
+  // "<unknown>", line -1; the physical one (a method with bytecode) its file
+  // and line; the marker of traces turned off reads "Unknown".
   using qkrn::excepts::stacktrace::Backtrace;
   uint64_t code = 0;
   for (uint32_t i = 0; code == 0 && i < Members::methodNum(td); ++i) {
@@ -730,7 +739,7 @@ TEST_F(JniCalls, CallSitesInCompiledMethodsNameTheirMethodsAsJavapListsThem) {
   EXPECT_EQ(describe(inlined), "p.JniTarget.<unknown> <null> -1");
   const uint64_t physical = Backtrace::getElement(env(), backtrace, 1);
   ASSERT_NE(physical, 0u) << takePending(ee());
-  EXPECT_NE(describe(physical).find(" <null> -1"), std::string::npos);
+  EXPECT_NE(describe(physical).find(" JniTarget.java "), std::string::npos) << describe(physical);
   const uint64_t marker = qkrn::excepts::stacktrace::StackTrace::unknownTraceMarker(env());
   ASSERT_NE(marker, 0u);
   EXPECT_EQ(Backtrace::depth(env(), marker), 4);
@@ -745,7 +754,7 @@ TEST_F(JniCalls, CallSitesInCompiledMethodsNameTheirMethodsAsJavapListsThem) {
 // JVM interface's caller class counts the native's own frame as 0 and its
 // compiled caller as 1 (both p.JniCaller) and finds nothing beyond the
 // kernel's call; a stack trace taken there names probe (a native method,
-// line -2) and then call (line -1).
+// line -2) and then call (its line, 9).
 struct ProbeSeen {
   uint64_t callers[3];
   std::vector<std::string> frames;
@@ -800,7 +809,82 @@ TEST_F(JniCalls, ANativeCalledFromCompiledCodeSeesItsCallersAndItsStackTrace) {
   EXPECT_EQ(probeSeen.callers[1], cls);
   EXPECT_EQ(probeSeen.callers[2], 0u);
   EXPECT_EQ(probeSeen.frames,
-            (std::vector<std::string>{"p.JniCaller.probe -2", "p.JniCaller.call -1"}));
+            (std::vector<std::string>{"p.JniCaller.probe -2", "p.JniCaller.call 9"}))
+      << "the native's own frame, then its caller's call on line 9";
+}
+
+// Backtraces that reflection or JNI could have written: words that are no
+// type descriptor, call sites outside every segment or in another class's,
+// inlined entries without their physical frame. Each such frame reads
+// ("Unknown", "<unknown>", no file, -1); a pair a capture could have written
+// still names its method. 10^4 seeded pairs.
+TEST_F(JniCalls, ForgedBacktracesReadUnknownFramesAndNeverTheirWords) {
+  const uint64_t cls = load("p.JniTarget");
+  ClassOrInterfTypeDesc* td = compile(cls);
+  ASSERT_NE(td, nullptr);
+  uint64_t code = 0;
+  for (uint32_t i = 0; code == 0 && i < Members::methodNum(td); ++i) {
+    if ((td->methodCodeAddress(i) & 1) == 0 && (Members::methodModifiers(td, i) & 0x100) == 0) {
+      code = td->methodCodeAddress(i);
+    }
+  }
+  ASSERT_NE(code, 0u);
+  using qkrn::excepts::stacktrace::Backtrace;
+  using qkrn::classload::LibraryObjects;
+  const uint64_t self = reinterpret_cast<uint64_t>(td);
+  uint64_t local = 0;
+  const uint64_t typeWords[] = {
+      0, 1, self, self + 8, reinterpret_cast<uint64_t>(&local), 0xdeadbeefdeadbeefull, code};
+  const uint64_t siteWords[] = {
+      0, 1, 1, 2, code + 4, code + 4, self, reinterpret_cast<uint64_t>(&local), 0x7fffffffffffull};
+  std::mt19937_64 random(48);
+  auto pick = [&](const auto& table) { return table[random() % std::size(table)]; };
+  auto text = [](uint64_t s) {
+    if (s == 0) return std::string("<null>");
+    const std::u16string chars(
+        reinterpret_cast<const char16_t*>(qkrn::jobject::JavaString::chars(s)),
+        static_cast<size_t>(qkrn::jobject::JavaString::count(s)));
+    return std::string(chars.begin(), chars.end());
+  };
+  constexpr int32_t kFrames = 8;
+  int32_t named = 0;
+  for (int round = 0; round < 10000 / kFrames; ++round) {
+    const uint64_t backtrace = Backtrace::newBacktrace(env(), kFrames);
+    ASSERT_NE(backtrace, 0u);
+    std::vector<std::pair<uint64_t, uint64_t>> pairs;
+    for (int32_t i = 0; i < kFrames; ++i) {
+      pairs.emplace_back(random() % 4 == 0 ? random() : pick(typeWords),
+                         random() % 4 == 0 ? random() : pick(siteWords));
+      Backtrace::setFrame(backtrace, i, pairs.back().first, pairs.back().second);
+    }
+    auto genuine = [&](int32_t i) { return pairs[i].first == self && pairs[i].second == code + 4; };
+    for (int32_t i = 0; i < kFrames; ++i) {
+      bool expected = genuine(i);
+      if (pairs[i].second == 1) {
+        int32_t physical = i + 1;
+        while (physical < kFrames && pairs[physical].second == 1) ++physical;
+        expected = physical < kFrames && genuine(physical) && pairs[i].first == self;
+      }
+      const uint64_t element = Backtrace::getElement(env(), backtrace, i);
+      ASSERT_NE(element, 0u) << takePending(ee());
+      auto field = [&](const char* name) {
+        return text(*LibraryObjects::field<uint64_t>(
+            element, LibraryObjects::instanceFieldOffsetOf(element, name, "Ljava/lang/String;")));
+      };
+      const int32_t line = *LibraryObjects::field<int32_t>(
+          element, LibraryObjects::instanceFieldOffsetOf(element, "lineNumber", "I"));
+      SCOPED_TRACE(std::to_string(round) + "/" + std::to_string(i));
+      if (expected) {
+        ++named;
+        EXPECT_EQ(field("declaringClass"), "p.JniTarget");
+      } else {
+        EXPECT_EQ(field("declaringClass") + "." + field("methodName") + " " + field("fileName") +
+                      " " + std::to_string(line),
+                  "Unknown.<unknown> <null> -1");
+      }
+    }
+  }
+  EXPECT_GT(named, 0) << "some seeded pairs are ones a capture writes";
 }
 
 // The kernel's doPrivileged (bound to a test class that declares it as

@@ -8,11 +8,6 @@ public final class StackTraceElement implements Serializable {
   private String methodName;
   private String fileName;
   private int lineNumber;
-  /**
-   * The address of the frame's call site, set by the kernel (0 for an element made otherwise):
-   * without line numbers it tells two calls in one method apart.
-   */
-  private transient long callSite;
 
   public StackTraceElement(String declaringClass, String methodName, String fileName,
       int lineNumber) {
@@ -42,26 +37,6 @@ public final class StackTraceElement implements Serializable {
 
   public String getMethodName() {
     return methodName;
-  }
-
-  /**
-   * Whether this element, a frame of an enclosed throwable (a cause or a suppressed one), stands
-   * for the same frame as one of the throwable enclosing it, as a printed trace folds shared
-   * frames: equal (class, method, file, line), and where the kernel recorded both, at the same
-   * call site. Without line numbers two calls in one method are told apart by their call sites;
-   * the one exception to that is a pair of throwables that one method made directly (each frame
-   * is the innermost of its trace), the enclosed one first: they are taken for the nested
-   * construction of one line, "new E(..., new C(...))", whose frames java folds.
-   */
-  boolean sameFrame(StackTraceElement enclosing, boolean bothInnermost) {
-    if (!equals(enclosing)) {
-      return false;
-    }
-    if (callSite == 0 || enclosing.callSite == 0 || callSite == enclosing.callSite) {
-      return true;
-    }
-    // Call sites are code addresses of user space, so plain comparison orders them.
-    return bothInnermost && callSite > 1 && callSite < enclosing.callSite;
   }
 
   /** A line number of -2 marks a native method. */

@@ -333,13 +333,8 @@ public class Thread implements Runnable {
       StackTraceElement[] trace = traces[0];
       return trace == null ? EMPTY_STACK_TRACE : trace;
     }
-    StackTraceElement[] frames = new Exception().getStackTrace();
-    if (frames.length == 0) {
-      return frames;
-    }
-    StackTraceElement[] mine = new StackTraceElement[frames.length - 1];
-    System.arraycopy(frames, 1, mine, 0, mine.length);
-    return mine;
+    // As on java, the first element is this method's own frame.
+    return new Exception().getStackTrace();
   }
 
   private static native StackTraceElement[][] dumpThreads(Thread[] threads);

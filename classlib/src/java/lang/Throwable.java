@@ -218,8 +218,8 @@ public class Throwable implements Serializable {
     StackTraceElement[] frames = ourStackTrace();
     int mine = frames.length - 1;
     int theirs = enclosing.length - 1;
-    while (mine >= 0 && theirs >= 0
-        && frames[mine].sameFrame(enclosing[theirs], mine == 0 && theirs == 0)) {
+    // Frames shared with the enclosing trace (equal from the outermost on) fold.
+    while (mine >= 0 && theirs >= 0 && frames[mine].equals(enclosing[theirs])) {
       mine--;
       theirs--;
     }

@@ -27,7 +27,7 @@ uint64_t* backtraceField(uint64_t throwable) noexcept {
 }  // namespace
 
 uint64_t ThrowableNatives::fillInStackTrace(thread::ExecEnv* env, uint64_t self, int32_t) noexcept {
-  const uint64_t backtrace = StackTrace::capture(env, false);
+  const uint64_t backtrace = StackTrace::capture(env, false, self);
   if (backtrace == 0) return 0;
   *backtraceField(self) = backtrace;
   return self;

@@ -198,9 +198,12 @@ TEST_F(StackTraces, ACaptureRecordsTypeAndCallSiteInnermostFirst) {
   EXPECT_EQ(frames[2].callSite, addr(st_M0_ret) - 1);
 }
 
-// Leading frames of runtime classes, then leading frames of Throwable and
-// its subclasses, are left out; the same classes further out stay.
-TEST_F(StackTraces, LeadingRuntimeThenLeadingThrowableFramesAreLeftOut) {
+// Leading frames of runtime classes are left out; the same classes further
+// out stay. Frames of Throwable subclasses are not left out for their class
+// alone: a capture for a throwable leaves out only its fillInStackTrace and
+// constructor frames (the corpus's LineTraces shows a factory method and
+// another class's constructor kept, as on java).
+TEST_F(StackTraces, LeadingRuntimeFramesAreLeftOutThrowableClassesAlone) {
   Classes& c = Classes::get();
   struct Case {
     const char* name;
@@ -209,11 +212,11 @@ TEST_F(StackTraces, LeadingRuntimeThenLeadingThrowableFramesAreLeftOut) {
     std::vector<int> expected;  // methods, innermost first
   };
   const std::vector<Case> cases = {
-      {"runtime, throwable, plain", {2}, {1}, {}, false, {0}},
-      {"throwable, runtime (walker hides it), plain", {1}, {2}, {}, false, {0}},
+      {"runtime, throwable, plain", {2}, {1}, {}, false, {1, 0}},
+      {"throwable, runtime (walker hides it), plain", {1}, {2}, {}, false, {2, 0}},
       {"plain first: nothing leads", {}, {1}, {}, false, {2, 1, 0}},
-      {"throwable, plain, throwable", {}, {2, 0}, {}, false, {1, 0}},
-      {"runtime after throwable stays unfiltered", {1}, {2}, {}, true, {1, 0}},
+      {"throwable, plain, throwable", {}, {2, 0}, {}, false, {2, 1, 0}},
+      {"runtime after throwable stays unfiltered", {1}, {2}, {}, true, {2, 1, 0}},
       {"accessor frames hidden", {}, {}, {1}, false, {2, 0}},
       {"accessor frames kept unfiltered", {}, {}, {1}, true, {2, 1, 0}},
   };

@@ -127,7 +127,8 @@ def run(host, arguments, path):
 def check_trace(name, stderr):
     lines = stderr.splitlines()
     expect(lines[:1] == [THROWN], f"{name}: the trace's first line: {lines[:1]!r}")
-    expect("\tat HostMain.fail(Unknown Source)" in lines, f"{name}: no fail frame: {stderr!r}")
+    # HostMain.fail's one line makes both throwables: the cause's frame folds, as on java.
+    expect("\tat HostMain.fail(HostMain.java:51)" in lines, f"{name}: no fail frame: {stderr!r}")
     expect("Caused by: java.lang.ArithmeticException: the cause" in lines,
            f"{name}: no cause: {stderr!r}")
     others = [line for line in lines[1:] if not line.startswith(("\tat ", "\t... ", "Caused by: "))]
