@@ -17,7 +17,7 @@
 #include "runtime/natives/java/lang/ThrowableNatives.h"
 #include "runtime/natives/java/lang/invoke/MethodHandleNatives.h"
 #include "runtime/natives/java/security/AccessControllerNatives.h"
-#include "runtime/natives/java/util/LocalZoneNatives.h"
+#include "runtime/natives/java/util/TimeZoneNatives.h"
 #include "runtime/natives/sun/misc/SignalNatives.h"
 #include "runtime/natives/sun/misc/UnsafeNatives.h"
 #include "runtime/natives/sun/reflect/NativeConstructorAccessorImplNatives.h"
