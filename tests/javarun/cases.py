@@ -81,6 +81,7 @@ CASES = [
        "main": "TimeZones", "options": ["-Duser.timezone=" + tz], "env": {"TZ": "Asia/Tokyo"}}
       for tz in ("Europe/Dublin", "America/New_York", "Pacific/Apia", "GMT+05:30", "PST",
                  "Nowhere/Else")),
+    {"name": "time-zones-simple", "main": "SimpleTimeZones", "env": {"TZ": "UTC"}},
     {"name": "language", "main": "Language"},
     {"name": "language-ea", "main": "Language", "options": ["-ea"]},
     {"name": "stdin-lines", "main": "StdinLines"},
