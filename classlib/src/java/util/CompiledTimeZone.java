@@ -13,11 +13,13 @@ final class CompiledTimeZone extends TimeZone {
   private int shift; // setRawOffset's change, in milliseconds
   private final int fixedOffset;
   private final boolean negative; // a custom id's sign, kept for "GMT-00:00"
+  private final String customId; // the id a custom zone was made with
 
   private CompiledTimeZone(String id, CompiledZone zone, int fixedOffset, boolean negative) {
     this.zone = zone;
     this.fixedOffset = fixedOffset;
     this.negative = negative;
+    this.customId = zone == null ? id : null;
     setID(id);
   }
 
@@ -79,6 +81,9 @@ final class CompiledTimeZone extends TimeZone {
   @Override
   public String getDisplayName(boolean daylight, int style) {
     if (zone != null || (style != SHORT && style != LONG)) {
+      return super.getDisplayName(daylight, style);
+    }
+    if (!getID().equals(customId)) {
       return super.getDisplayName(daylight, style);
     }
     int offset = getRawOffset();

@@ -10,6 +10,7 @@ public final class CompiledZone {
   private static final long FIRST_MILLIS = -2208988800000L;
 
   private static String[] ids;
+  private static CompiledZone[] decoded; // by index, filled on first use
 
   /** The zone's raw offset today, in milliseconds. */
   public final int rawOffset;
@@ -99,14 +100,27 @@ public final class CompiledZone {
     return -1;
   }
 
-  /** The zone with this id (case matters), or null. */
+  /** The zone with this id (case matters), or null; each zone is decoded once. */
   public static CompiledZone forId(String id) {
     int index = indexOf(id);
     if (index < 0) {
       return null;
     }
-    String text = bucket(index);
-    return text == null ? null : new CompiledZone(text);
+    synchronized (CompiledZone.class) {
+      if (decoded == null) {
+        decoded = new CompiledZone[ids.length];
+      }
+      CompiledZone zone = decoded[index];
+      if (zone == null) {
+        String text = bucket(index);
+        if (text == null) {
+          return null;
+        }
+        zone = new CompiledZone(text);
+        decoded[index] = zone;
+      }
+      return zone;
+    }
   }
 
   private static String bucket(int index) {
