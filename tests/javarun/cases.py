@@ -82,6 +82,9 @@ CASES = [
       for tz in ("Europe/Dublin", "America/New_York", "Pacific/Apia", "GMT+05:30", "PST",
                  "Nowhere/Else")),
     {"name": "time-zones-simple", "main": "SimpleTimeZones", "env": {"TZ": "UTC"}},
+    # Locale without locale data: java's default is pinned to our "en".
+    {"name": "locales", "main": "Locales",
+     "java_options": ["-Duser.language=en", "-Duser.country=", "-Duser.variant="]},
     {"name": "language", "main": "Language"},
     {"name": "language-ea", "main": "Language", "options": ["-ea"]},
     {"name": "stdin-lines", "main": "StdinLines"},
