@@ -265,14 +265,39 @@ final class LanguageTags {
     return sb.toString();
   }
 
-  static Locale parse(String tag) {
+  /** The tag java reads a grandfathered tag as, or null. */
+  static String grandfathered(String tag) {
     String lowerTag = lower(tag);
     for (int g = 0; g < GRANDFATHERED.length; g += 2) {
       if (GRANDFATHERED[g].equals(lowerTag)) {
-        tag = GRANDFATHERED[g + 1];
-        break;
+        return GRANDFATHERED[g + 1];
       }
     }
+    return null;
+  }
+
+  /** The offset of the first subtag a strict reading refuses, -1 if the tag is well-formed. */
+  static int firstIllFormed(String tag) {
+    String[] s = tag.split("-", -1);
+    int[] end = new int[1];
+    parse(tag, end);
+    if (end[0] >= s.length) {
+      return -1;
+    }
+    int offset = 0;
+    for (int i = 0; i < end[0]; i++) {
+      offset += s[i].length() + 1;
+    }
+    return offset;
+  }
+
+  static Locale parse(String tag) {
+    String fixed = grandfathered(tag);
+    return parse(fixed != null ? fixed : tag, new int[1]);
+  }
+
+  /** Reads the tag up to its first ill-formed subtag; end[0] receives the subtags read. */
+  private static Locale parse(String tag, int[] end) {
     String[] s = tag.split("-", -1);
     int i = 0;
     String language = "";
@@ -349,8 +374,10 @@ final class LanguageTags {
           }
           extensions.put('x', String.join("-", lowered));
         }
+        i = j;
       }
     }
+    end[0] = i;
     if (language.equals("und")) {
       language = "";
     }

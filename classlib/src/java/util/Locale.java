@@ -294,4 +294,296 @@ public final class Locale implements Cloneable, Serializable {
     return language.equals(o.language) && script.equals(o.script) && country.equals(o.country)
         && variant.equals(o.variant) && extensions.equals(o.extensions);
   }
+  /** Builds a locale from checked parts; every setter refuses an ill-formed part. */
+  public static final class Builder {
+    private String language = "";
+    private String script = "";
+    private String region = "";
+    private String variant = "";
+    private TreeMap<Character, String> extensions = new TreeMap<Character, String>();
+    private TreeSet<String> attributes = new TreeSet<String>();
+    private TreeMap<String, String> keywords = new TreeMap<String, String>();
+
+    public Builder() {}
+
+    /** Takes the locale's parts; ja_JP_JP and th_TH_TH lose their variant, kept as extension. */
+    public Builder setLocale(Locale locale) {
+      if (locale == null) {
+        throw new NullPointerException();
+      }
+      String lang = checked(locale.getLanguage(), "language");
+      String scr = locale.getScript();
+      if (!scr.isEmpty() && !LanguageTags.isScript(scr)) {
+        throw new IllformedLocaleException("Ill-formed script: " + scr, 0);
+      }
+      String reg = locale.getCountry();
+      if (!reg.isEmpty() && !LanguageTags.isRegion(reg)) {
+        throw new IllformedLocaleException("Ill-formed region: " + reg, 0);
+      }
+      String var = locale.getVariant();
+      TreeMap<Character, String> ext = locale.extensionMap();
+      if ((lang.equals("ja") && reg.equals("JP") && var.equals("JP"))
+          || (lang.equals("th") && reg.equals("TH") && var.equals("TH"))) {
+        var = "";
+      }
+      var = checkedVariant(var);
+      clear();
+      language = lang;
+      script = scr;
+      region = reg;
+      variant = var;
+      for (Map.Entry<Character, String> e : ext.entrySet()) {
+        setExtension(e.getKey(), e.getValue());
+      }
+      return this;
+    }
+
+    /** Takes a well-formed BCP 47 tag's parts, or refuses the first subtag out of place. */
+    public Builder setLanguageTag(String languageTag) {
+      String tag = languageTag;
+      String fixed = LanguageTags.grandfathered(tag);
+      if (fixed != null) {
+        tag = fixed;
+      }
+      int bad = LanguageTags.firstIllFormed(tag);
+      if (bad >= 0) {
+        int end = tag.indexOf('-', bad);
+        String subtag = tag.substring(bad, end < 0 ? tag.length() : end);
+        throw new IllformedLocaleException(subtag.isEmpty() ? "Empty subtag"
+            : "Invalid subtag: " + subtag, bad);
+      }
+      Locale l = LanguageTags.parse(tag);
+      clear();
+      setLocale(l);
+      return this;
+    }
+
+    public Builder setLanguage(String language) {
+      this.language = checked(language, "language");
+      return this;
+    }
+
+    private static String checked(String language, String what) {
+      if (language == null || language.isEmpty()) {
+        return "";
+      }
+      if (!LanguageTags.isLanguage(language)) {
+        throw new IllformedLocaleException("Ill-formed " + what + ": " + language, 0);
+      }
+      return LanguageTags.lower(language);
+    }
+
+    public Builder setScript(String script) {
+      if (script == null || script.isEmpty()) {
+        this.script = "";
+      } else if (!LanguageTags.isScript(script)) {
+        throw new IllformedLocaleException("Ill-formed script: " + script, 0);
+      } else {
+        this.script = LanguageTags.upper(script.substring(0, 1))
+            + LanguageTags.lower(script.substring(1));
+      }
+      return this;
+    }
+
+    public Builder setRegion(String region) {
+      if (region == null || region.isEmpty()) {
+        this.region = "";
+      } else if (!LanguageTags.isRegion(region)) {
+        throw new IllformedLocaleException("Ill-formed region: " + region, 0);
+      } else {
+        this.region = LanguageTags.upper(region);
+      }
+      return this;
+    }
+
+    public Builder setVariant(String variant) {
+      this.variant = checkedVariant(variant);
+      return this;
+    }
+
+    /** Subtags split at '_' or '-', each a variant's, joined with '_'. */
+    private static String checkedVariant(String variant) {
+      if (variant == null || variant.isEmpty()) {
+        return "";
+      }
+      StringBuilder sb = new StringBuilder();
+      int start = 0;
+      for (int i = 0; i <= variant.length(); i++) {
+        if (i == variant.length() || variant.charAt(i) == '_' || variant.charAt(i) == '-') {
+          String sub = variant.substring(start, i);
+          if (!LanguageTags.isVariant(sub)) {
+            throw new IllformedLocaleException("Ill-formed variant: " + variant, start);
+          }
+          sb.append(sb.length() > 0 ? "_" : "").append(sub);
+          start = i + 1;
+        }
+      }
+      return sb.toString();
+    }
+
+    /** Sets or (null or "") removes an extension; 'u' replaces the attributes and keywords. */
+    public Builder setExtension(char key, String value) {
+      if (!LanguageTags.isExtensionKey(key)) {
+        throw new IllformedLocaleException("Ill-formed extension key: " + key, 0);
+      }
+      char k = Character.toLowerCase(key);
+      if (value == null || value.isEmpty()) {
+        if (k == 'u') {
+          attributes.clear();
+          keywords.clear();
+        }
+        extensions.remove(k);
+        return this;
+      }
+      List<String> subtags = new ArrayList<String>();
+      int start = 0;
+      for (int i = 0; i <= value.length(); i++) {
+        if (i == value.length() || value.charAt(i) == '_' || value.charAt(i) == '-') {
+          String sub = value.substring(start, i);
+          boolean ok = k == 'x' ? LanguageTags.isPrivateUseSubtag(sub)
+              : LanguageTags.isExtensionSubtag(sub);
+          if (!ok) {
+            throw new IllformedLocaleException("Ill-formed extension value: " + value, start);
+          }
+          subtags.add(LanguageTags.lower(sub));
+          start = i + 1;
+        }
+      }
+      if (k == 'u') {
+        attributes.clear();
+        keywords.clear();
+        String keyword = null;
+        StringBuilder type = new StringBuilder();
+        for (String sub : subtags) {
+          if (LanguageTags.isUnicodeKey(sub)) {
+            if (keyword != null && !keywords.containsKey(keyword)) {
+              keywords.put(keyword, type.toString());
+            }
+            keyword = sub;
+            type.setLength(0);
+          } else if (keyword == null) {
+            attributes.add(sub);
+          } else {
+            type.append(type.length() > 0 ? "-" : "").append(sub);
+          }
+        }
+        if (keyword != null && !keywords.containsKey(keyword)) {
+          keywords.put(keyword, type.toString());
+        }
+      } else {
+        extensions.put(k, String.join("-", subtags));
+      }
+      return this;
+    }
+
+    /** Sets or (type null) removes a keyword of the Unicode extension. */
+    public Builder setUnicodeLocaleKeyword(String key, String type) {
+      if (key == null) {
+        throw new NullPointerException();
+      }
+      if (!LanguageTags.isUnicodeKey(key)) {
+        throw new IllformedLocaleException("Ill-formed Unicode locale keyword key: " + key, 0);
+      }
+      String k = LanguageTags.lower(key);
+      if (type == null) {
+        keywords.remove(k);
+        return this;
+      }
+      if (!type.isEmpty()) {
+        int start = 0;
+        for (int i = 0; i <= type.length(); i++) {
+          if (i == type.length() || type.charAt(i) == '_' || type.charAt(i) == '-') {
+            String sub = type.substring(start, i);
+            if (sub.length() < 3 || sub.length() > 8 || !LanguageTags.isExtensionSubtag(sub)) {
+              throw new IllformedLocaleException("Ill-formed Unicode locale keyword type: "
+                  + type, start);
+            }
+            start = i + 1;
+          }
+        }
+      }
+      keywords.put(k, LanguageTags.lower(type).replace('_', '-'));
+      return this;
+    }
+
+    public Builder addUnicodeLocaleAttribute(String attribute) {
+      attributes.add(checkedAttribute(attribute));
+      return this;
+    }
+
+    public Builder removeUnicodeLocaleAttribute(String attribute) {
+      attributes.remove(checkedAttribute(attribute));
+      return this;
+    }
+
+    private static String checkedAttribute(String attribute) {
+      if (attribute == null) {
+        throw new NullPointerException();
+      }
+      if (attribute.length() < 3 || !LanguageTags.isExtensionSubtag(attribute)) {
+        throw new IllformedLocaleException("Ill-formed Unicode locale attribute: " + attribute,
+            0);
+      }
+      return LanguageTags.lower(attribute);
+    }
+
+    public Builder clear() {
+      language = "";
+      script = "";
+      region = "";
+      variant = "";
+      clearExtensions();
+      return this;
+    }
+
+    public Builder clearExtensions() {
+      extensions.clear();
+      attributes.clear();
+      keywords.clear();
+      return this;
+    }
+
+    /** The locale; private use "lvariant-..." subtags become variant parts. */
+    public Locale build() {
+      TreeMap<Character, String> ext = new TreeMap<Character, String>(extensions);
+      if (!attributes.isEmpty() || !keywords.isEmpty()) {
+        StringBuilder u = new StringBuilder();
+        for (String a : attributes) {
+          u.append(u.length() > 0 ? "-" : "").append(a);
+        }
+        for (Map.Entry<String, String> e : keywords.entrySet()) {
+          u.append(u.length() > 0 ? "-" : "").append(e.getKey());
+          if (!e.getValue().isEmpty()) {
+            u.append('-').append(e.getValue());
+          }
+        }
+        ext.put('u', u.toString());
+      }
+      String var = variant;
+      String x = ext.get('x');
+      if (x != null) {
+        String[] parts = x.split("-");
+        for (int i = 0; i + 1 < parts.length; i++) {
+          if (parts[i].equals("lvariant")) {
+            StringBuilder v = new StringBuilder(var);
+            for (int j = i + 1; j < parts.length; j++) {
+              v.append(v.length() > 0 ? "_" : "").append(parts[j]);
+            }
+            var = v.toString();
+            StringBuilder rest = new StringBuilder();
+            for (int j = 0; j < i; j++) {
+              rest.append(j > 0 ? "-" : "").append(parts[j]);
+            }
+            if (rest.length() == 0) {
+              ext.remove('x');
+            } else {
+              ext.put('x', rest.toString());
+            }
+            break;
+          }
+        }
+      }
+      return new Locale(language, script, region, var, ext);
+    }
+  }
 }
