@@ -88,6 +88,7 @@ public final class ZoneRules {
             int from = Integer.parseInt(f[2]);
             int to = f[3].startsWith("o") ? from : f[3].startsWith("ma") ? Integer.MAX_VALUE
                 : Integer.parseInt(f[3]);
+            daySpec(f[6]); // refuses a malformed day here, with its line
             int[] at = time(f[7]);
             RULES.computeIfAbsent(f[1], k -> new ArrayList<>()).add(new Rule(from, to,
                 month(f[5]), f[6], at[0], (char) at[1], time(f[8])[0]));
