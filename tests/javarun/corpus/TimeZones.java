@@ -135,5 +135,23 @@ public class TimeZones {
         + new Date(-1L << 40).hashCode() + " " + a.equals(b) + " " + ((Date) a.clone()).getTime());
     a.setTime(5);
     System.out.println(a.getTime());
+    extremes();
+  }
+
+  /** The ends of the long range, the years around 1 AD and the cutover, wrapping field sums. */
+  @SuppressWarnings("deprecation")
+  static void extremes() {
+    long[] ts = {Long.MIN_VALUE, Long.MAX_VALUE, -62135769600001L, -62135769600000L,
+        -62200000000000L, -100000000000000L, -12219292800001L, -12219292800000L,
+        253402300800000L, 1L << 50, -(1L << 50), 9223372036854775L * 1000};
+    for (long t : ts) {
+      Date d = new Date(t);
+      System.out.println(t + " " + d + " | " + d.toGMTString() + " | " + d.getYear() + " "
+          + d.getMonth() + " " + d.getDate() + " " + d.getDay() + " " + d.getHours());
+    }
+    Date x = new Date(-3000, 0, 1);
+    System.out.println(x.getTime() + " " + x);
+    System.out.println(new Date(Integer.MAX_VALUE, 0, 1).getTime() + " "
+        + Date.UTC(Integer.MIN_VALUE, Integer.MIN_VALUE, Integer.MIN_VALUE, 0, 0, 0));
   }
 }

@@ -46,11 +46,21 @@ public class Date implements Serializable, Cloneable, Comparable<Date> {
     return localMillis(year, month, date, hrs, min, sec);
   }
 
-  /** Local milliseconds of the fields, year counted from 1900, month from 0. */
+  /**
+   * Local milliseconds of the fields, year counted from 1900, month from 0. The year and the
+   * months carried into it are ints that wrap, as java's are.
+   */
   private static long localMillis(long year, long month, long date, long hrs, long min,
       long sec) {
-    long y = 1900 + year + Math.floorDiv(month, 12L);
-    int m = (int) Math.floorMod(month, 12L);
+    int y = (int) (1900 + year);
+    int m = (int) month;
+    if (m >= 12) {
+      y += m / 12;
+      m %= 12;
+    } else if (m < 0) {
+      y += Math.floorDiv(m, 12);
+      m = Math.floorMod(m, 12);
+    }
     // A day within the month is read on its own calendar (15 October 1582 is Gregorian); one
     // beyond counts on from the 28th.
     long days = date >= 1 && date <= 28 ? GregorianDays.dayOf(y, m + 1, (int) date)
@@ -130,9 +140,11 @@ public class Date implements Serializable, Cloneable, Comparable<Date> {
         TimeZone.defaultRef());
   }
 
+  /** The year in its era (1 BC is 1) less 1900. */
   @Deprecated
   public int getYear() {
-    return (int) (local()[0] - 1900);
+    long y = local()[0];
+    return (int) ((y <= 0 ? 1 - y : y) - 1900);
   }
 
   @Deprecated
@@ -232,7 +244,10 @@ public class Date implements Serializable, Cloneable, Comparable<Date> {
   @Deprecated
   public String toGMTString() {
     long ofDay = Math.floorMod(fastTime, 86400000L);
-    long[] f = GregorianDays.fields(Math.floorDiv(fastTime, 86400000L));
+    // The calendar is chosen by the default zone's local time, as java chooses it.
+    boolean julian = fastTime
+        < GregorianDays.CUTOVER_DAY * 86400000L - TimeZone.defaultRef().getOffset(fastTime);
+    long[] f = GregorianDays.fields(Math.floorDiv(fastTime, 86400000L), julian);
     StringBuilder sb = new StringBuilder(24);
     sb.append(f[2]).append(' ').append(MONTHS[(int) f[1]]).append(' ');
     sb.append(f[0] <= 0 ? 1 - f[0] : f[0]).append(' ');

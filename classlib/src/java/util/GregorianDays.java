@@ -83,9 +83,16 @@ final class GregorianDays {
    * Sunday)}.
    */
   static long[] fields(long days) {
-    boolean julian = days < CUTOVER_DAY;
+    return fields(days, days < CUTOVER_DAY);
+  }
+
+  /** The date of a day on the Julian or the Gregorian calendar, as fields(long). */
+  static long[] fields(long days, boolean julian) {
     long y = julian ? julianYear(days) : gregorianYear(days);
-    long jan1 = y > 1582 ? gregorianDay(y, 1, 1) : julianDay(y, 1, 1);
+    long jan1 = julian ? julianDay(y, 1, 1) : gregorianDay(y, 1, 1);
+    if (!julian && y == 1582) {
+      jan1 = julianDay(y, 1, 1); // the cutover year starts on the Julian calendar
+    }
     int m = 12;
     while (m > 1 && (julian ? julianDay(y, m, 1) : gregorianDay(y, m, 1)) > days) {
       m--;

@@ -8,6 +8,8 @@ package com.corvantis.vex.data.zone;
 public final class CompiledZone {
   /** The first instant of the data, 1900-01-01T00:00Z; earlier instants keep the raw offset. */
   private static final long FIRST_MILLIS = -2208988800000L;
+  /** The year of Long.MAX_VALUE milliseconds, the last of java's calendar. */
+  private static final long LAST_CALENDAR_YEAR = 292278994L;
 
   private static String[] ids;
   private static CompiledZone[] decoded; // by index, filled on first use
@@ -210,6 +212,9 @@ public final class CompiledZone {
   /** The offsets the yearly rules give, or MIN_VALUE where their last change is before after. */
   private long ruleOffsets(long millis, long after) {
     long year = civilYear(Math.floorDiv(millis + ruleRaw, 86400000L));
+    if (year >= LAST_CALENDAR_YEAR) {
+      return pack(ruleRaw, 0); // java keeps no daylight time in the last year of its calendar
+    }
     long best = Long.MIN_VALUE;
     int bestSave = 0;
     for (long y = year - 1; y <= year; y++) {
