@@ -557,7 +557,8 @@ public final class ZoneRules {
     int least = rules == null ? 0 : Math.min(0, Math.min(rules.get(0).save, rules.get(1).save));
     out[i++] = (rules != null ? zone.get(zone.size() - 1).stdoff + least
         : ts.get(ts.size() - 1).raw) * 1000;
-    out[i] = rules == null ? 0 : Math.max(rules.get(0).save, rules.get(1).save) * 1000 - least * 1000;
+    out[i] = rules == null ? 0
+        : (Math.max(rules.get(0).save, rules.get(1).save) - least) * 1000;
     return out;
   }
 

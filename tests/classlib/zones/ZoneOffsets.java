@@ -37,7 +37,8 @@ public class ZoneOffsets {
           .append(z.getDisplayName(true, TimeZone.SHORT)).append(" |");
       String last = null;
       for (int i = 0; i < n; i++) {
-        String v = (z.getOffset(table[i]) / 60000) + (z.inDaylightTime(new Date(table[i])) ? "d" : "");
+        String v = (z.getOffset(table[i]) / 60000)
+            + (z.inDaylightTime(new Date(table[i])) ? "d" : "");
         if (!v.equals(last)) {
           sb.append(' ').append(i).append('=').append(v);
           last = v;

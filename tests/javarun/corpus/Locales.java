@@ -5,8 +5,8 @@ import java.util.Locale;
  * Locale: constructors and case folding, the compatibility extensions of ja_JP_JP and th_TH_TH,
  * toString's forms, language tags both ways (ill-formed parts, "x-lvariant-", extlang,
  * grandfathered tags, the Unicode extension's attributes and keywords), equals and hashCode, the
- * constants and the default, and Locale.Builder. (Hebrew, Yiddish and Indonesian are left out: Java 8 keeps their
- * old codes, java 17 does not.)
+ * constants and the default, and Locale.Builder. Hebrew, Yiddish and Indonesian are left out:
+ * Java 8 keeps their old codes, java 17 does not.
  */
 public class Locales {
   interface Build {
@@ -25,7 +25,8 @@ public class Locales {
 
   /** Locale.Builder: every setter, its checks and texts, and the special cases of setLocale. */
   static void builders() {
-    t("lang", () -> new Locale.Builder().setLanguage("EN").setRegion("us").setScript("latn").setVariant("posix-1996").build());
+    t("lang", () -> new Locale.Builder().setLanguage("EN").setRegion("us").setScript("latn")
+        .setVariant("posix-1996").build());
     t("lang bad", () -> new Locale.Builder().setLanguage("e1"));
     t("lang null", () -> new Locale.Builder().setLanguage(null).build());
     t("lang long", () -> new Locale.Builder().setLanguage("abcdefghi"));
@@ -33,17 +34,24 @@ public class Locales {
     t("region bad", () -> new Locale.Builder().setRegion("U"));
     t("variant bad", () -> new Locale.Builder().setVariant("ab"));
     t("variant bad2", () -> new Locale.Builder().setVariant("posix_ab"));
-    t("variant under", () -> new Locale.Builder().setLanguage("en").setVariant("posix_12345").build());
-    t("ext", () -> new Locale.Builder().setLanguage("en").setExtension('a', "Abc-DEF").setExtension('x', "Foo-bar").build());
+    t("variant under", () -> new Locale.Builder().setLanguage("en").setVariant("posix_12345")
+        .build());
+    t("ext", () -> new Locale.Builder().setLanguage("en").setExtension('a', "Abc-DEF")
+        .setExtension('x', "Foo-bar").build());
     t("ext bad", () -> new Locale.Builder().setExtension('a', "a"));
     t("ext key", () -> new Locale.Builder().setExtension('$', "abc"));
-    t("ext u", () -> new Locale.Builder().setLanguage("en").setExtension('u', "nu-thai-attr").build());
-    t("ext u2", () -> new Locale.Builder().setLanguage("en").setExtension('u', "attr-nu-thai-ca-buddhist").setUnicodeLocaleKeyword("co", "phonebk").addUnicodeLocaleAttribute("zzz").build());
+    t("ext u", () -> new Locale.Builder().setLanguage("en").setExtension('u', "nu-thai-attr")
+        .build());
+    t("ext u2", () -> new Locale.Builder().setLanguage("en")
+        .setExtension('u', "attr-nu-thai-ca-buddhist").setUnicodeLocaleKeyword("co", "phonebk")
+        .addUnicodeLocaleAttribute("zzz").build());
     t("ukw bad", () -> new Locale.Builder().setUnicodeLocaleKeyword("c", "x"));
     t("ukw type bad", () -> new Locale.Builder().setUnicodeLocaleKeyword("ca", "x"));
-    t("ukw remove", () -> new Locale.Builder().setLanguage("en").setUnicodeLocaleKeyword("ca", "japanese").setUnicodeLocaleKeyword("ca", null).build());
+    t("ukw remove", () -> new Locale.Builder().setLanguage("en")
+        .setUnicodeLocaleKeyword("ca", "japanese").setUnicodeLocaleKeyword("ca", null).build());
     t("attr bad", () -> new Locale.Builder().addUnicodeLocaleAttribute("ab"));
-    t("attr remove", () -> new Locale.Builder().setLanguage("en").addUnicodeLocaleAttribute("abc").addUnicodeLocaleAttribute("def").removeUnicodeLocaleAttribute("abc").build());
+    t("attr remove", () -> new Locale.Builder().setLanguage("en").addUnicodeLocaleAttribute("abc")
+        .addUnicodeLocaleAttribute("def").removeUnicodeLocaleAttribute("abc").build());
     t("tag", () -> new Locale.Builder().setLanguageTag("en-Latn-US-u-ca-gregory").build());
     t("tag bad", () -> new Locale.Builder().setLanguageTag("en-US-!!"));
     t("tag bad2", () -> new Locale.Builder().setLanguageTag("en_US"));
@@ -52,14 +60,18 @@ public class Locales {
     t("locale", () -> new Locale.Builder().setLocale(new Locale("ja","JP","JP")).build());
     t("locale bad", () -> new Locale.Builder().setLocale(new Locale("en","US","a")));
     t("locale bad2", () -> new Locale.Builder().setLocale(new Locale("e1","US")));
-    t("clear", () -> new Locale.Builder().setLanguage("en").setExtension('a',"bcd").clearExtensions().build());
+    t("clear", () -> new Locale.Builder().setLanguage("en").setExtension('a',"bcd")
+        .clearExtensions().build());
     t("clear2", () -> new Locale.Builder().setLanguage("en").clear().build());
-    t("ext remove", () -> new Locale.Builder().setLanguage("en").setExtension('a',"bcd").setExtension('a', "").build());
-    t("x lvariant", () -> new Locale.Builder().setLanguage("en").setExtension('x', "lvariant-abc").build());
+    t("ext remove", () -> new Locale.Builder().setLanguage("en").setExtension('a',"bcd")
+        .setExtension('a', "").build());
+    t("x lvariant", () -> new Locale.Builder().setLanguage("en").setExtension('x', "lvariant-abc")
+        .build());
     t("empty", () -> new Locale.Builder().build());
     t("region num", () -> new Locale.Builder().setRegion("419").setLanguage("es").build());
     t("ext x bad", () -> new Locale.Builder().setExtension('x', "abcdefghi"));
-    t("variant dash", () -> new Locale.Builder().setLanguage("de").setVariant("1901-POSIX").build());
+    t("variant dash", () -> new Locale.Builder().setLanguage("de").setVariant("1901-POSIX")
+        .build());
     t("attr null", () -> new Locale.Builder().addUnicodeLocaleAttribute(null));
     IllformedLocaleException plain = new IllformedLocaleException("text");
     System.out.println(plain.getMessage() + " " + plain.getErrorIndex() + " "

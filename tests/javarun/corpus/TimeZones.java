@@ -44,7 +44,8 @@ public class TimeZones {
         + "/" + z.getDisplayName(true, TimeZone.SHORT));
     StringBuilder sb = new StringBuilder(" ");
     for (long t : INSTANTS) {
-      sb.append(' ').append(z.getOffset(t) / 60000).append(z.inDaylightTime(new Date(t)) ? "d" : "");
+      sb.append(' ').append(z.getOffset(t) / 60000)
+          .append(z.inDaylightTime(new Date(t)) ? "d" : "");
     }
     System.out.println(sb);
   }
