@@ -35,7 +35,8 @@ import java.util.TreeMap;
  * the index of its offset pair; then, if the zone keeps daylight saving rules for ever, "F" and
  * the standard offset and its two yearly rules ("month,kind,weekday,day,at,mode,save", see
  * daySpec), and last "N" with the short and long English standard and daylight names java 17
- * gives the zone (spaces as '_'; "-" where java has no such zone).
+ * gives the zone (spaces as '_'; "-" where java has no such zone). A link's string is "@", the
+ * index of its zone, and its own "N" part.
  *
  * Daylight saving is put in java's positive form: a zone line whose rules save a negative amount
  * (Europe/Dublin's "1 IE IST/GMT", Morocco's Ramadan rules) has that amount added to its standard
@@ -412,9 +413,14 @@ public final class ZoneRules {
             .append(',').append(r.mode).append(',').append(r.save - least);
       }
     }
-    Set<String> javaIds = JAVA_IDS;
-    sb.append(" N ");
-    if (javaIds.contains(id)) {
+    sb.append(names(id));
+    return sb.toString();
+  }
+
+  /** " N " and the names java 17 gives the id ("-" for none). */
+  static String names(String id) {
+    StringBuilder sb = new StringBuilder(" N ");
+    if (JAVA_IDS.contains(id)) {
       TimeZone z = TimeZone.getTimeZone(id);
       sb.append(z.getDisplayName(false, TimeZone.SHORT, Locale.US)).append(',')
           .append(z.getDisplayName(true, TimeZone.SHORT, Locale.US)).append(',')
@@ -501,7 +507,7 @@ public final class ZoneRules {
         for (int i = b; i < ids.size(); i += BUCKETS) {
           String id = ids.get(i);
           w.write("      case " + i + ":\n        return "
-              + literal(encode(id, ZONES.get(all.get(id)))) + ";\n");
+              + literal(text(id, all, ids)) + ";\n");
         }
         w.write("      default:\n        return null;\n    }\n  }\n}\n");
       }
@@ -560,6 +566,21 @@ public final class ZoneRules {
     out[i] = rules == null ? 0
         : (Math.max(rules.get(0).save, rules.get(1).save) - least) * 1000;
     return out;
+  }
+
+  /**
+   * An id's string: a zone's own rules, or for a link to a zone that has its own id "@" and that
+   * id's index, then the link's names, so that each zone's rules are written once.
+   */
+  static String text(String id, Map<String, String> all, List<String> ids) {
+    String zone = all.get(id);
+    if (!zone.equals(id)) {
+      int target = ids.indexOf(zone);
+      if (target >= 0) {
+        return "@" + target + names(id);
+      }
+    }
+    return encode(id, ZONES.get(zone));
   }
 
   static String literal(String s) {

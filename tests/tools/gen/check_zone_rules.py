@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """tools/gen/ZoneRules.java on small zone files: a zone with negative daylight saving comes out
-in java's positive form, a link reads its target's rules, yearly rules that never end are kept
+in java's positive form, a link points at its zone's rules, yearly rules that never end are kept
 as the final rules, and malformed lines are refused with their file and line number.
 
     check_zone_rules.py <java> <ZoneRules.java>
@@ -67,7 +67,8 @@ class ZoneRulesGenerator(unittest.TestCase):
         # The final rules: standard offset 0, March saves an hour, October none.
         final = dub[dub.index(" F ") + 3:dub.index(" N ")].split(" ")
         self.assertEqual(final, ["0", "3,1,7,0,3600,u,3600", "10,1,7,0,3600,u,0"])
-        self.assertEqual(rules_of(files, 0), dub)  # the link reads its target's rules
+        # The link names its zone's index, and its own names (none: java has no such id).
+        self.assertEqual(rules_of(files, 0), "@1 N -")
         fixed = rules_of(files, 2).split(" ")
         self.assertEqual(fixed[:3], ["19800", "19800,0", "-10j6ao0:0"])
         self.assertNotIn(" F ", rules_of(files, 2))

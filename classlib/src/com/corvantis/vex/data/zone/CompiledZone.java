@@ -25,7 +25,7 @@ public final class CompiledZone {
   private final int[][] rules = new int[2][];
   private final String[] names;
 
-  private CompiledZone(String text) {
+  private CompiledZone(String text, String namesText) {
     String[] f = text.split(" ");
     rawOffset = Integer.parseInt(f[0]) * 1000;
     String[] pairs = f[1].split(";");
@@ -70,7 +70,8 @@ public final class CompiledZone {
       k += 4;
     }
     // k is at "N"
-    names = f[k + 1].equals("-") ? null : f[k + 1].replace('_', ' ').split(",");
+    String own = namesText != null ? namesText : f[k + 1];
+    names = own.equals("-") ? null : own.replace('_', ' ').split(",");
   }
 
   /** Every id in order. */
@@ -118,7 +119,14 @@ public final class CompiledZone {
         if (text == null) {
           return null;
         }
-        zone = new CompiledZone(text);
+        String namesText = null;
+        if (text.startsWith("@")) {
+          // A link: its zone's rules under its own names.
+          int space = text.indexOf(' ');
+          namesText = text.substring(text.lastIndexOf(' ') + 1);
+          text = bucket(Integer.parseInt(text.substring(1, space)));
+        }
+        zone = new CompiledZone(text, namesText);
         decoded[index] = zone;
       }
       return zone;
