@@ -20,7 +20,7 @@
 #include "runtime/natives/java/lang/reflect/ExecutableNatives.h"
 #include "runtime/natives/java/lang/reflect/ProxyNatives.h"
 #include "runtime/natives/java/security/AccessControllerNatives.h"
-#include "runtime/natives/java/util/LocalZoneNatives.h"
+#include "runtime/natives/java/util/TimeZoneNatives.h"
 #include "runtime/natives/sun/misc/SignalNatives.h"
 #include "runtime/natives/sun/misc/UnsafeNatives.h"
 #include "runtime/natives/sun/reflect/NativeConstructorAccessorImplNatives.h"

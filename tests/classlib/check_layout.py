@@ -173,7 +173,8 @@ class KernelReadLayouts(unittest.TestCase):
         self.assertIn("java/lang/Object.class", names)
         # Nothing of the machine's JDK slipped in: every class comes from a source file of
         # classlib/src (nested classes from their top-level class's file), or is the generated
-        # CompilerInterface, or one of the Unicode tables of tools/gen/UnicodeTables.java.
+        # CompilerInterface, one of the Unicode tables of tools/gen/UnicodeTables.java, or a
+        # generated zone table (tools/gen/ZoneRules.java).
         sources = {"com/corvantis/vex/unicode/UnicodeProperties",
                    "com/corvantis/vex/unicode/UnicodeNames"}
         root = os.path.join(SOURCE, "classlib", "src")
@@ -181,7 +182,9 @@ class KernelReadLayouts(unittest.TestCase):
             for f in files:
                 if f.endswith(".java"):
                     sources.add(os.path.relpath(os.path.join(directory, f[:-5]), root))
+        zone_tables = re.compile(r"com/corvantis/vex/data/zone/(ZoneData[0-9]+|ZoneIds)\.class")
         foreign = [n for n in names if n.endswith(".class") and "/compilerinterface/" not in n
+                   and not zone_tables.fullmatch(n)
                    and n[:-len(".class")].split("$")[0] not in sources]
         self.assertEqual(foreign, [])
 

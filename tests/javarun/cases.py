@@ -79,6 +79,21 @@ CASES = [
       for tz in ("UTC", "GMT", "Europe/Berlin", "America/New_York", "Asia/Kolkata",
                  "Australia/Lord_Howe", "EST5EDT", ":Europe/Dublin", "Etc/GMT+5",
                  "CET-1CEST,M3.5.0,M10.5.0/3", "Nowhere/Else")),
+    # TimeZone and Date: the default zone from TZ or user.timezone (or both: the property wins),
+    # zones with negative saving, a half-hour saving, a date-line jump and half-hour offsets.
+    *({"name": "time-zones-tz-" + tz.replace("/", "-").replace(":", ""), "main": "TimeZones",
+       "env": {"TZ": tz}}
+      for tz in ("UTC", "Europe/Dublin", "America/New_York", "Asia/Kolkata",
+                 "Australia/Lord_Howe", "Pacific/Apia", ":Africa/Casablanca",
+                 "CET-1CEST,M3.5.0,M10.5.0/3", "Nowhere/Else")),
+    *({"name": "time-zones-property-" + tz.replace("/", "-").replace(":", "").replace("+", "p"),
+       "main": "TimeZones", "options": ["-Duser.timezone=" + tz], "env": {"TZ": "Asia/Tokyo"}}
+      for tz in ("Europe/Dublin", "America/New_York", "Pacific/Apia", "GMT+05:30", "PST",
+                 "Nowhere/Else")),
+    {"name": "time-zones-simple", "main": "SimpleTimeZones", "env": {"TZ": "UTC"}},
+    # Locale without locale data: java's default is pinned to our "en".
+    {"name": "locales", "main": "Locales",
+     "java_options": ["-Duser.language=en", "-Duser.country=", "-Duser.variant="]},
     {"name": "language", "main": "Language"},
     {"name": "language-ea", "main": "Language", "options": ["-ea"]},
     {"name": "stdin-lines", "main": "StdinLines"},

@@ -19,7 +19,7 @@ import java.math.BigInteger;
  * grouping by threes, '.' as the decimal separator, English month and day names). The whole
  * format string is parsed and checked before anything is written; argument kinds are checked
  * as each specifier is printed. Dates and times format long millisecond counts in the default
- * time zone (LocalZone), on the Julian calendar before the Gregorian cutover of 15 October 1582.
+ * time zone (TimeZone), on the Julian calendar before the Gregorian cutover of 15 October 1582.
  */
 public final class Formatter implements Closeable, Flushable {
   /** The layout of a BigDecimal's text. */
@@ -492,11 +492,16 @@ public final class Formatter implements Closeable, Flushable {
           printNull(out);
           return;
         }
-        if (!(arg instanceof Long)) {
+        long ms;
+        if (arg instanceof Long) {
+          ms = ((Long) arg).longValue();
+        } else if (arg instanceof Date) {
+          ms = ((Date) arg).getTime();
+        } else {
           throw mismatch(arg);
         }
         StringBuilder sb = new StringBuilder();
-        DateText.append(sb, conversion, ((Long) arg).longValue());
+        DateText.append(sb, conversion, ms);
         justify(out, has(UPPER) ? sb.toString().toUpperCase() : sb.toString());
         return;
       }
@@ -1081,8 +1086,6 @@ public final class Formatter implements Closeable, Flushable {
         "June", "July", "August", "September", "October", "November", "December"};
     private static final String[] DAYS = {"Sunday", "Monday", "Tuesday", "Wednesday",
         "Thursday", "Friday", "Saturday"};
-    /** The first day of the Gregorian calendar, in days from 1970-01-01. */
-    private static final long CUTOVER_DAY = -141427;
 
     private long millis;
     private int offsetSeconds;
@@ -1102,68 +1105,20 @@ public final class Formatter implements Closeable, Flushable {
 
     private void set(long ms) {
       millis = ms;
-      LocalZone zone = LocalZone.at(ms);
-      offsetSeconds = zone.offsetSeconds;
-      zoneName = zone.name;
+      TimeZone zone = TimeZone.defaultRef();
+      offsetSeconds = zone.getOffset(ms) / 1000;
+      zoneName = zone.getDisplayName(zone.inDaylightTime(new Date(ms)), TimeZone.SHORT);
       // The offset moves the time of day and carries into the day, so no sum overflows.
       long ofDay = Math.floorMod(ms, 86400000L) + offsetSeconds * 1000L;
       long days = Math.floorDiv(ms, 86400000L) + Math.floorDiv(ofDay, 86400000L);
       millisOfDay = (int) Math.floorMod(ofDay, 86400000L);
-      weekday = (int) Math.floorMod(days + 4, 7L);
-      boolean julian = days < CUTOVER_DAY;
-      long y = julian ? julianYear(days) : gregorianYear(days);
-      long jan1 = y > 1582 ? gregorianDay(y, 1, 1) : julianDay(y, 1, 1);
-      dayOfYear = (int) (days - jan1) + 1;
-      int m = 12;
-      while (m > 1 && (julian ? julianDay(y, m, 1) : gregorianDay(y, m, 1)) > days) {
-        m--;
-      }
-      long first = julian ? julianDay(y, m, 1) : gregorianDay(y, m, 1);
-      month = m - 1;
-      day = (int) (days - first) + 1;
+      long[] f = GregorianDays.fields(days);
+      long y = f[0];
+      month = (int) f[1];
+      day = (int) f[2];
+      dayOfYear = (int) f[3];
+      weekday = (int) f[4];
       year = (int) (y <= 0 ? 1 - y : y);
-    }
-
-    /** Days from 1970-01-01 to the given Gregorian date (proleptic; year 0 is 1 BC). */
-    private static long gregorianDay(long y, int m, int d) {
-      long yy = m <= 2 ? y - 1 : y;
-      long era = Math.floorDiv(yy, 400L);
-      long yoe = yy - era * 400;
-      int mp = (m + 9) % 12;
-      long doy = (153L * mp + 2) / 5 + d - 1;
-      long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-      return era * 146097 + doe - 719468;
-    }
-
-    private static long julianDay(long y, int m, int d) {
-      long yy = m <= 2 ? y - 1 : y;
-      long cycle = Math.floorDiv(yy, 4L);
-      long yoc = yy - cycle * 4;
-      int mp = (m + 9) % 12;
-      long doy = (153L * mp + 2) / 5 + d - 1;
-      return cycle * 1461 + yoc * 365 + doy - 719470;
-    }
-
-    private static long gregorianYear(long days) {
-      long y = Math.floorDiv(days * 400, 146097L) + 1970;
-      while (gregorianDay(y, 1, 1) > days) {
-        y--;
-      }
-      while (gregorianDay(y + 1, 1, 1) <= days) {
-        y++;
-      }
-      return y;
-    }
-
-    private static long julianYear(long days) {
-      long y = Math.floorDiv(days * 4, 1461L) + 1970;
-      while (julianDay(y, 1, 1) > days) {
-        y--;
-      }
-      while (julianDay(y + 1, 1, 1) <= days) {
-        y++;
-      }
-      return y;
     }
 
     private static void pad(StringBuilder sb, long value, int width) {

@@ -39,7 +39,7 @@ final class ZipUtils {
   }
 
   private static int offsetMillis(long millis) {
-    return sun.misc.SharedSecrets.getJavaUtilZoneAccess().offsetSecondsAt(millis) * 1000;
+    return java.util.TimeZone.getDefault().getOffset(millis);
   }
 
   /** Days from 1970-01-01 to the civil date (proleptic Gregorian). */
