@@ -348,7 +348,7 @@ class CorpusClasses(unittest.TestCase):
                 users.add(source)
         self.assertEqual(users, {"Lambdas.java", "LambdaRaces.java", "SelfTypedLambdas.java",
                                  "SerialLambdas.java", "MethodHandlesTour.java", "LineTraces.java",
-                                 "LineTraceChains.java"})
+                                 "LineTraceChains.java", "SimpleTimeZones.java", "Locales.java"})
 
 
 class WholeRuns(unittest.TestCase):

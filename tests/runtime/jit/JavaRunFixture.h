@@ -266,12 +266,12 @@ class JavaRun : public LoadingTest {
   std::string failureWithCause() {
     const uint64_t failure = qkrn::excepts::StandardExceptions::pending(ee());
     std::string text;
-    // A preallocated exception is pending in its encoded form (odd): it has
-    // no cause to read.
-    if (failure != 0 && (failure & 7) == 0) {
+    if (failure != 0) {
       const uint64_t cause =
           qkrn::memory::heapword::fieldU64(failure, qkrn::excepts::ExceptionClasses::CAUSE_OFFSET);
-      if (cause != 0) {
+      // References are odd; the preallocated OutOfMemoryError's cause word
+      // holds none.
+      if (cause != 0 && (cause & 1) != 0) {
         text = " (cause " + qvm::testing::ExceptionObjects::className(cause) + ": " +
                qvm::testing::ExceptionObjects::message(cause) + ")";
       }
