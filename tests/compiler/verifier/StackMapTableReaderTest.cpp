@@ -3,6 +3,7 @@
 // chops over two-slot values and the flags of an uninitialised this.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,35 @@ TEST(StackMapTableReaderTest, FramesShareUnchangedLocals) {
     EXPECT_EQ(table->frameAt(1)->locals(), table->frameAt(0)->locals());
     EXPECT_EQ(table->frameAt(2)->locals(), table->frameAt(0)->locals());
   });
+}
+
+// Random attributes, short and biased towards valid frame types and items,
+// either decode or end in a report: never an internal assertion, a read past
+// a buffer (the sanitizer build) or any other failure.
+TEST(StackMapTableReaderTest, RandomAttributesOnlyEverReport) {
+  std::mt19937 random(20261229);
+  const uint8_t interesting[] = {0,  1,   2,   3,   4,   5,   6,   7,   8,   9,   63,
+                                 64, 127, 128, 246, 247, 248, 250, 251, 252, 254, 255};
+  int decoded = 0;
+  int reported = 0;
+  for (int n = 0; n < 20000; ++n) {
+    std::vector<uint8_t> bytes(random() % 24);
+    for (uint8_t& b : bytes) {
+      b = random() % 2 == 0 ? interesting[random() % sizeof interesting]
+                            : static_cast<uint8_t>(random());
+    }
+    if (bytes.size() >= 2 && random() % 2 == 0) {
+      bytes[0] = 0;
+      bytes[1] = static_cast<uint8_t>(random() % 4);
+    }
+    int32_t maxLocals = static_cast<int32_t>(random() % 5);
+    int32_t maxStack = static_cast<int32_t>(random() % 4);
+    Decoded d = decode(&bytes, maxLocals, maxStack, maxLocals > 0 && random() % 2 == 0);
+    (d.report.aborted ? reported : decoded) += 1;
+  }
+  // Both outcomes occur, so the inputs reach past the first checks.
+  EXPECT_GT(decoded, 100);
+  EXPECT_GT(reported, 100);
 }
 
 }  // namespace
