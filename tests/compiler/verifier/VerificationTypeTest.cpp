@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/base/Name.h"
+#include "compiler/fe_jbc/ClassFileRecord.h"
 #include "compiler/verifier/VerificationType.h"
 #include "tests/compiler/verifier/VerifierTesting.h"
 
@@ -129,6 +131,42 @@ TEST_F(VerificationTypeTest, MalformedNamesAreRefused) {
     EXPECT_EQ(type(name), nullptr) << name;
   }
   EXPECT_NE(type(std::string(255, '[') + "I"), nullptr);
+}
+
+TEST_F(VerificationTypeTest, PoolEntriesAreCheckedBeforeUse) {
+  std::vector<u::ConstantPoolEntry> cp(9);
+  cp[1].tagByte = 1;
+  cp[1].textName = fe::ProcessNames::copy("p/A");
+  cp[2].tagByte = 7;
+  cp[2].index2Value = 1;
+  cp[3].tagByte = 7;
+  cp[3].index2Value = 40;  // a name index past the pool
+  cp[4].tagByte = 7;
+  cp[4].index2Value = 2;  // a name index of a Class entry
+  cp[5].tagByte = 10;     // Methodref of p/A
+  cp[5].index1Value = 2;
+  cp[6].tagByte = 10;  // Methodref of a Utf8
+  cp[6].index1Value = 1;
+  cp[7].tagByte = 12;  // NameAndType
+  cp[8].tagByte = 1;
+  cp[8].textName = fe::ProcessNames::copy("[[J");
+  const ReferenceTypeInfo* a = type("p/A");
+  struct Row {
+    int32_t index;
+    const ReferenceTypeInfo* ofConstant;
+    const ReferenceTypeInfo* ofMember;
+  };
+  const Row rows[] = {
+      {0, nullptr, nullptr}, {1, nullptr, nullptr},  {2, a, nullptr},       {3, nullptr, nullptr},
+      {4, nullptr, nullptr}, {5, nullptr, a},        {6, nullptr, nullptr}, {7, nullptr, nullptr},
+      {9, nullptr, nullptr}, {-1, nullptr, nullptr},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(VT::ofConstant(r.index, cp), r.ofConstant) << r.index;
+    EXPECT_EQ(VT::ofMemberClass(r.index, cp), r.ofMember) << r.index;
+  }
+  cp[2].index2Value = 8;  // an array class
+  EXPECT_EQ(VT::ofConstant(2, cp), type("[[J"));
 }
 
 TEST_F(VerificationTypeTest, BaseLettersAndDescriptors) {
