@@ -829,8 +829,8 @@ TEST_F(JniCalls, ForgedBacktracesReadUnknownFramesAndNeverTheirWords) {
     }
   }
   ASSERT_NE(code, 0u);
-  using qkrn::excepts::stacktrace::Backtrace;
   using qkrn::classload::LibraryObjects;
+  using qkrn::excepts::stacktrace::Backtrace;
   const uint64_t self = reinterpret_cast<uint64_t>(td);
   uint64_t local = 0;
   const uint64_t typeWords[] = {
