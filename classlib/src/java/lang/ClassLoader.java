@@ -20,7 +20,7 @@ public abstract class ClassLoader {
   }
 
   protected Class<?> loadClass(String name, boolean resolve) throws ClassNotFoundException {
-    synchronized (this) {
+    synchronized (getClassLoadingLock(name)) {
       Class<?> c = findLoadedClass(name);
       if (c == null) {
         try {
@@ -41,6 +41,12 @@ public abstract class ClassLoader {
 
   protected Class<?> findClass(String name) throws ClassNotFoundException {
     throw new ClassNotFoundException(name);
+  }
+
+  /** Defines the class that the bytes name. */
+  @Deprecated
+  protected final Class<?> defineClass(byte[] b, int off, int len) throws ClassFormatError {
+    return defineClass(null, b, off, len);
   }
 
   protected final Class<?> defineClass(String name, byte[] b, int off, int len)
@@ -81,6 +87,144 @@ public abstract class ClassLoader {
   }
 
   private native Class<?> findLoadedClass0(String name);
+
+  /** Loads the class through the system class loader (the bootstrap loader without one). */
+  protected final Class<?> findSystemClass(String name) throws ClassNotFoundException {
+    ClassLoader system = getSystemClassLoader();
+    if (system == null) {
+      Class<?> c = findBootstrapClass(name);
+      if (c == null) {
+        throw new ClassNotFoundException(name);
+      }
+      return c;
+    }
+    return system.loadClass(name);
+  }
+
+  // ---- Parallel loading ----
+
+  /** The loader classes registered as parallel capable; ClassLoader itself is one. */
+  private static final java.util.HashSet<Class<?>> parallelCapable =
+      new java.util.HashSet<Class<?>>();
+
+  static {
+    parallelCapable.add(ClassLoader.class);
+  }
+
+  /** One lock per class name for a parallel-capable loader; null for any other. */
+  private final java.util.HashMap<String, Object> parallelLocks;
+
+  {
+    boolean capable;
+    synchronized (parallelCapable) {
+      capable = parallelCapable.contains(getClass());
+    }
+    parallelLocks = capable ? new java.util.HashMap<String, Object>() : null;
+  }
+
+  /**
+   * Registers the calling loader class as parallel capable, which it can be only when its
+   * superclass is; answers whether it is registered.
+   */
+  protected static boolean registerAsParallelCapable() {
+    Class<?> caller = sun.reflect.Reflection.getCallerClass();
+    if (caller == null || !ClassLoader.class.isAssignableFrom(caller)) {
+      return false;
+    }
+    synchronized (parallelCapable) {
+      if (!parallelCapable.contains(caller.getSuperclass())) {
+        return false;
+      }
+      parallelCapable.add(caller);
+      return true;
+    }
+  }
+
+  /**
+   * The object loadClass locks while it loads the class: this loader, or for a parallel-capable
+   * loader an object of the class name's own.
+   */
+  protected Object getClassLoadingLock(String className) {
+    if (parallelLocks == null) {
+      return this;
+    }
+    synchronized (parallelLocks) {
+      Object lock = parallelLocks.get(className);
+      if (lock == null) {
+        lock = new Object();
+        parallelLocks.put(className, lock);
+      }
+      return lock;
+    }
+  }
+
+  // ---- Resources ----
+
+  /**
+   * The resource of that name: the parent's (the bootstrap loader's at the top), else this
+   * loader's own findResource; null when none has it.
+   */
+  public java.net.URL getResource(String name) {
+    java.net.URL url = parent != null ? parent.getResource(name) : BootResources.find(name);
+    return url != null ? url : findResource(name);
+  }
+
+  /** Every resource of that name: the parent's (or the bootstrap loader's), then this one's. */
+  public java.util.Enumeration<java.net.URL> getResources(String name)
+      throws java.io.IOException {
+    java.util.Vector<java.net.URL> all = new java.util.Vector<java.net.URL>();
+    java.util.Enumeration<java.net.URL> inherited =
+        parent != null ? parent.getResources(name) : BootResources.findAll(name);
+    while (inherited.hasMoreElements()) {
+      all.addElement(inherited.nextElement());
+    }
+    java.util.Enumeration<java.net.URL> own = findResources(name);
+    while (own.hasMoreElements()) {
+      all.addElement(own.nextElement());
+    }
+    return all.elements();
+  }
+
+  /** This loader's own resource of that name; none here. */
+  protected java.net.URL findResource(String name) {
+    return null;
+  }
+
+  /** This loader's own resources of that name; none here. */
+  protected java.util.Enumeration<java.net.URL> findResources(String name)
+      throws java.io.IOException {
+    return java.util.Collections.emptyEnumeration();
+  }
+
+  /** The resource's contents, opened; null when there is no such resource or it cannot open. */
+  public java.io.InputStream getResourceAsStream(String name) {
+    java.net.URL url = getResource(name);
+    try {
+      return url != null ? url.openStream() : null;
+    } catch (java.io.IOException e) {
+      return null;
+    }
+  }
+
+  public static java.net.URL getSystemResource(String name) {
+    ClassLoader system = getSystemClassLoader();
+    return system != null ? system.getResource(name) : BootResources.find(name);
+  }
+
+  public static java.util.Enumeration<java.net.URL> getSystemResources(String name)
+      throws java.io.IOException {
+    ClassLoader system = getSystemClassLoader();
+    return system != null ? system.getResources(name) : BootResources.findAll(name);
+  }
+
+  public static java.io.InputStream getSystemResourceAsStream(String name) {
+    java.net.URL url = getSystemResource(name);
+    try {
+      return url != null ? url.openStream() : null;
+    } catch (java.io.IOException e) {
+      return null;
+    }
+  }
 
   public final ClassLoader getParent() {
     return parent;

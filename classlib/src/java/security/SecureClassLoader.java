@@ -4,6 +4,10 @@ import java.util.HashMap;
 
 /** A class loader that gives each code source one protection domain. */
 public class SecureClassLoader extends ClassLoader {
+  static {
+    ClassLoader.registerAsParallelCapable();
+  }
+
   private final HashMap<CodeSource, ProtectionDomain> pdcache = new HashMap<>(11);
 
   protected SecureClassLoader(ClassLoader parent) {
