@@ -97,6 +97,10 @@ public class Resources {
       return defineClass(b, 0, b.length);
     }
 
+    Class<?> defineFrom(java.nio.ByteBuffer b) {
+      return defineClass("Resources$Payload", b, null);
+    }
+
     Object lock(String name) {
       return getClassLoadingLock(name);
     }
@@ -265,6 +269,19 @@ public class Resources {
     Class<?> again = new OwnResource(null).define(bytes.toByteArray());
     System.out.println("defined without a name: " + again.getName() + ", another class: "
         + (again != Payload.class));
+    java.nio.ByteBuffer buffer = java.nio.ByteBuffer.allocate(bytes.size() + 10);
+    buffer.position(4);
+    buffer.put(bytes.toByteArray());
+    buffer.flip();
+    buffer.position(4);
+    Class<?> fromBuffer = new OwnResource(null).defineFrom(buffer);
+    System.out.println("defined from a buffer: " + fromBuffer.getName() + ", buffer at "
+        + buffer.position() + " of " + buffer.limit() + ", another class: "
+        + (fromBuffer != Payload.class && fromBuffer != again));
+    java.nio.ByteBuffer readOnly = java.nio.ByteBuffer.wrap(bytes.toByteArray()).asReadOnlyBuffer();
+    Class<?> fromReadOnly = new OwnResource(null).defineFrom(readOnly);
+    System.out.println("defined from a read-only buffer: " + fromReadOnly.getName()
+        + ", buffer at " + readOnly.position() + " of " + readOnly.limit());
 
     System.out.println("plain loader locks itself: " + (plainLoader.lock("x") == plainLoader));
     System.out.println("registered: " + Parallel.registered + ", not: " + NotParallel.registered);

@@ -65,6 +65,21 @@ public abstract class ClassLoader {
     return defineClass1(name, b, off, len, protectionDomain, null);
   }
 
+  /**
+   * Defines the class whose bytes remain in the buffer: read in place from its array, which
+   * leaves the position, or else read to the limit, as java does.
+   */
+  protected final Class<?> defineClass(String name, java.nio.ByteBuffer b,
+      java.security.ProtectionDomain protectionDomain) throws ClassFormatError {
+    if (b.hasArray()) {
+      return defineClass(name, b.array(), b.arrayOffset() + b.position(), b.remaining(),
+          protectionDomain);
+    }
+    byte[] bytes = new byte[b.remaining()];
+    b.get(bytes);
+    return defineClass(name, bytes, 0, bytes.length, protectionDomain);
+  }
+
   private native Class<?> defineClass1(String name, byte[] b, int off, int len,
       java.security.ProtectionDomain pd, String source);
 
@@ -103,24 +118,38 @@ public abstract class ClassLoader {
 
   // ---- Parallel loading ----
 
-  /** The loader classes registered as parallel capable; ClassLoader itself is one. */
-  private static final java.util.HashSet<Class<?>> parallelCapable =
-      new java.util.HashSet<Class<?>>();
+  /** The loader classes registered through registerAsParallelCapable, in a growing array. */
+  private static Class<?>[] registeredParallel = new Class<?>[0];
 
-  static {
-    parallelCapable.add(ClassLoader.class);
+  /**
+   * Whether the loader class is parallel capable: ClassLoader and the library's own loaders
+   * (SecureClassLoader, URLClassLoader, the application loader) are from the start, without
+   * a lookup of their caller at start-up; others once registered.
+   */
+  private static boolean isParallelCapable(Class<?> c) {
+    if (c == ClassLoader.class) {
+      return true;
+    }
+    if (c.getClassLoader() == null) {
+      String name = c.getName();
+      if (name.equals("java.security.SecureClassLoader") || name.equals("java.net.URLClassLoader")
+          || name.equals("sun.misc.Launcher$AppClassLoader")) {
+        return true;
+      }
+    }
+    synchronized (ClassLoader.class) {
+      for (Class<?> r : registeredParallel) {
+        if (r == c) {
+          return true;
+        }
+      }
+    }
+    return false;
   }
 
   /** One lock per class name for a parallel-capable loader; null for any other. */
-  private final java.util.HashMap<String, Object> parallelLocks;
-
-  {
-    boolean capable;
-    synchronized (parallelCapable) {
-      capable = parallelCapable.contains(getClass());
-    }
-    parallelLocks = capable ? new java.util.HashMap<String, Object>() : null;
-  }
+  private final java.util.HashMap<String, Object> parallelLocks =
+      isParallelCapable(getClass()) ? new java.util.HashMap<String, Object>() : null;
 
   /**
    * Registers the calling loader class as parallel capable, which it can be only when its
@@ -131,13 +160,19 @@ public abstract class ClassLoader {
     if (caller == null || !ClassLoader.class.isAssignableFrom(caller)) {
       return false;
     }
-    synchronized (parallelCapable) {
-      if (!parallelCapable.contains(caller.getSuperclass())) {
-        return false;
-      }
-      parallelCapable.add(caller);
+    if (isParallelCapable(caller)) {
       return true;
     }
+    if (!isParallelCapable(caller.getSuperclass())) {
+      return false;
+    }
+    synchronized (ClassLoader.class) {
+      Class<?>[] grown = new Class<?>[registeredParallel.length + 1];
+      System.arraycopy(registeredParallel, 0, grown, 0, registeredParallel.length);
+      grown[registeredParallel.length] = caller;
+      registeredParallel = grown;
+    }
+    return true;
   }
 
   /**

@@ -9,10 +9,6 @@ import sun.misc.URLClassPath;
 
 /** Loads classes and resources from a search path of URLs (directories in this library). */
 public class URLClassLoader extends SecureClassLoader implements java.io.Closeable {
-  static {
-    ClassLoader.registerAsParallelCapable();
-  }
-
   private final URLClassPath ucp;
 
   public URLClassLoader(URL[] urls, ClassLoader parent) {

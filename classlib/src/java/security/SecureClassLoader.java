@@ -4,10 +4,6 @@ import java.util.HashMap;
 
 /** A class loader that gives each code source one protection domain. */
 public class SecureClassLoader extends ClassLoader {
-  static {
-    ClassLoader.registerAsParallelCapable();
-  }
-
   private final HashMap<CodeSource, ProtectionDomain> pdcache = new HashMap<>(11);
 
   protected SecureClassLoader(ClassLoader parent) {
@@ -20,6 +16,10 @@ public class SecureClassLoader extends ClassLoader {
 
   protected final Class<?> defineClass(String name, byte[] b, int off, int len, CodeSource cs) {
     return defineClass(name, b, off, len, getProtectionDomain(cs));
+  }
+
+  protected final Class<?> defineClass(String name, java.nio.ByteBuffer b, CodeSource cs) {
+    return defineClass(name, b, getProtectionDomain(cs));
   }
 
   /** The domain of a code source, made once and then shared (none for a null source). */

@@ -87,10 +87,6 @@ public class Launcher {
 
   /** The application class loader. */
   static class AppClassLoader extends URLClassLoader {
-    static {
-      ClassLoader.registerAsParallelCapable();
-    }
-
     AppClassLoader(URL[] urls, ClassLoader parent) {
       super(urls, parent);
     }
