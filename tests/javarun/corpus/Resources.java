@@ -202,6 +202,39 @@ public class Resources {
       FileOutputStream cf = new FileOutputStream(new File(classes, "pa/Counter.class"));
       cf.write(counter);
       cf.close();
+      // Sealing: a sealed package takes no class of another entry; a package met unsealed
+      // cannot be sealed later.
+      byte[] checker = readAll(Resources.class.getResourceAsStream("/pa/Checker.class"));
+      File otherClasses = new File(base, "other");
+      new File(otherClasses, "pa").mkdirs();
+      FileOutputStream oc = new FileOutputStream(new File(otherClasses, "pa/Checker.class"));
+      oc.write(checker);
+      oc.close();
+      java.util.jar.Manifest sealing = new java.util.jar.Manifest();
+      sealing.getMainAttributes().putValue("Manifest-Version", "1.0");
+      sealing.getMainAttributes().putValue("Sealed", "true");
+      File sealedJar = new File(base, "sealed.jar");
+      JarOutputStream sj = new JarOutputStream(new FileOutputStream(sealedJar), sealing);
+      sj.putNextEntry(new JarEntry("pa/Checker.class"));
+      sj.write(checker);
+      sj.closeEntry();
+      sj.close();
+      File[][] orders = {{packaged, otherClasses}, {classes, sealedJar}};
+      for (File[] order : orders) {
+        URLClassLoader l = new URLClassLoader(new URL[] {order[0].toURL(), order[1].toURL()},
+            null);
+        for (String name : new String[] {"pa.Counter", "pa.Checker"}) {
+          try {
+            Class<?> c = Class.forName(name, false, l);
+            System.out.println(order[0].getName() + " then " + order[1].getName() + ": "
+                + c.getName() + " loaded, sealed " + c.getPackage().isSealed());
+          } catch (SecurityException e) {
+            System.out.println(order[0].getName() + " then " + order[1].getName() + ": " + name
+                + ": " + e);
+          }
+        }
+        l.close();
+      }
       for (File entry : new File[] {packaged, classes}) {
         URLClassLoader l = new URLClassLoader(new URL[] {entry.toURL()}, null);
         Package p = Class.forName("pa.Counter", false, l).getPackage();

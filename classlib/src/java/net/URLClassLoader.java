@@ -46,13 +46,25 @@ public class URLClassLoader extends SecureClassLoader implements java.io.Closeab
     int dot = name.lastIndexOf('.');
     if (dot >= 0) {
       String pkgName = name.substring(0, dot);
-      if (getPackage(pkgName) == null) {
-        java.util.jar.Manifest man;
-        try {
-          man = res.getManifest();
-        } catch (IOException e) {
-          throw new ClassNotFoundException(name, e);
+      java.util.jar.Manifest man;
+      try {
+        man = res.getManifest();
+      } catch (IOException e) {
+        throw new ClassNotFoundException(name, e);
+      }
+      Package pkg = getPackage(pkgName);
+      if (pkg != null) {
+        // A sealed package takes classes of its own entry only, and a package met before
+        // cannot become sealed.
+        if (pkg.isSealed()) {
+          if (!pkg.isSealed(res.getCodeSourceURL())) {
+            throw new SecurityException("sealing violation: package " + pkgName + " is sealed");
+          }
+        } else if (man != null && isSealed(pkgName, man)) {
+          throw new SecurityException(
+              "sealing violation: can't seal package " + pkgName + ": already loaded");
         }
+      } else {
         try {
           if (man != null) {
             definePackage(pkgName, man, res.getCodeSourceURL());
@@ -66,6 +78,17 @@ public class URLClassLoader extends SecureClassLoader implements java.io.Closeab
     }
     CodeSource cs = new CodeSource(res.getCodeSourceURL(), res.getCertificates());
     return defineClass(name, b, 0, b.length, cs);
+  }
+
+  /** Whether the manifest seals the package: its own section's "Sealed", else the main one's. */
+  private static boolean isSealed(String name, java.util.jar.Manifest man) {
+    java.util.jar.Attributes own = man.getAttributes(name.replace('.', '/').concat("/"));
+    String sealed = own != null ? own.getValue(java.util.jar.Attributes.Name.SEALED) : null;
+    if (sealed == null) {
+      java.util.jar.Attributes main = man.getMainAttributes();
+      sealed = main != null ? main.getValue(java.util.jar.Attributes.Name.SEALED) : null;
+    }
+    return "true".equalsIgnoreCase(sealed);
   }
 
   /**
