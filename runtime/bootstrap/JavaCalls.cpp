@@ -280,16 +280,6 @@ void attachSystemThread(thread::ExecEnv* self, const char* name, int32_t priorit
   const uint64_t thread = self->getThreadObject();
   if (self->exceptionObj == 0 && thread != 0) {
     natives::JavaThreadObjects::priority(thread) = priority;
-    // A running thread is a member of its group, as a started one is
-    // (enumerations list it).
-    const uint64_t group = thread::MainThread::systemGroup();
-    auto* groupClass = reinterpret_cast<ClassOrInterfTypeDesc*>(
-        jobject::JavaObj::headerOfReference(group)->typeDesc);
-    const uint64_t add = JavaCalls::findMethod(groupClass, "add", "(Ljava/lang/Thread;)V");
-    if (add != 0) {
-      const uint64_t args[2] = {group, thread};
-      JavaCalls::call(self, add, args, 2);
-    }
   }
   self->exceptionObj = 0;
 }
@@ -492,6 +482,7 @@ bool JavaCalls::bindThreadLayer(thread::ExecEnv* ee) noexcept {
   b.threadGroupConstructor = method(g, "<init>", "()V");
   b.childThreadGroupConstructor =
       method(g, "<init>", "(Ljava/lang/ThreadGroup;Ljava/lang/String;)V");
+  b.threadGroupAdd = method(g, "add", "(Ljava/lang/Thread;)V");
   b.shutdown = method(s, "shutdown", "()V");
   if (b.threadConstructor == nullptr || b.unnamedThreadConstructor == nullptr ||
       b.threadGroupConstructor == nullptr || b.childThreadGroupConstructor == nullptr) {

@@ -62,7 +62,10 @@ struct JavaThreadBinding {
   JavaMethod unnamedThreadConstructor = nullptr;
   JavaMethod threadGroupConstructor = nullptr;       // (this)
   JavaMethod childThreadGroupConstructor = nullptr;  // (this, parent, name)
-  JavaMethod shutdown = nullptr;                     // java.lang.Shutdown.shutdown(), static
+  // ThreadGroup.add(Thread): an attached thread runs, so it is a member of its group, as a
+  // started thread is (enumerations list it).
+  JavaMethod threadGroupAdd = nullptr;  // (group, thread)
+  JavaMethod shutdown = nullptr;        // java.lang.Shutdown.shutdown(), static
   uint64_t (*allocateThread)(thread::ExecEnv* self) noexcept = nullptr;
   uint64_t (*allocateThreadGroup)(thread::ExecEnv* self) noexcept = nullptr;
   uint64_t (*newThreadArray)(thread::ExecEnv* self, int32_t length) noexcept = nullptr;

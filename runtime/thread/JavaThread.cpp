@@ -339,6 +339,10 @@ void JavaThread::initThreadObjectForAttachedThread(ExecEnv* self, uint64_t group
     JavaCall::invoke(self, binding().threadConstructor, t, group, nameRef);
   }
   JavaThreadObjects::daemon(t) = daemon ? 1 : 0;
+  // The thread runs already: it joins its group as a started thread does.
+  if (self->exceptionObj == 0 && group != 0 && binding().threadGroupAdd != nullptr) {
+    JavaCall::invoke(self, binding().threadGroupAdd, group, t);
+  }
 }
 
 void JavaThread::detachCurrentThread(ExecEnv* r, bool exitNativeThread,

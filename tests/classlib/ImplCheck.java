@@ -220,6 +220,13 @@ public class ImplCheck {
                   super.visitInsn(Opcodes.POP);
                   super.visitMethodInsn(op, owner, mn, "(Ljava/lang/String;[BII)Ljava/lang/Class;",
                       itf);
+                } else if (mn.equals("definePackage") && md.endsWith(
+                    "Ljava/lang/String;Lqvmcheck/URL;)Ljava/lang/Package;")) {
+                  // The platform's loader takes its own URLs only: the seal base is dropped.
+                  super.visitInsn(Opcodes.POP);
+                  super.visitInsn(Opcodes.ACONST_NULL);
+                  super.visitMethodInsn(op, owner, mn, md.replace("Lqvmcheck/URL;",
+                      "Ljava/net/URL;"), itf);
                 } else if (owner.equals("qvmcheck/Throwable") && mn.equals("fillInStackTrace")
                     && md.equals("(I)Lqvmcheck/Throwable;")) {
                   // Drops the int argument; the caller pops the receiver in place of the result.

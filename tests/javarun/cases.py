@@ -60,6 +60,12 @@ CASES = [
     {"name": "file-queries", "main": "FileQueries"},
     {"name": "manifest-text", "main": "ManifestText"},
     {"name": "packages", "main": "Packages"},
+    {"name": "thread-locals", "main": "ThreadLocals"},
+    {"name": "class-values", "main": "ClassValues"},
+    # The environment as both runtimes see it: a value holding '=' and an empty value.
+    {"name": "lang-members", "main": "LangMembers",
+     "env": {"QVM_LANG_PROBE": "a=b c", "QVM_LANG_EMPTY": ""}},
+    {"name": "resources", "main": "Resources"},
     # Zip and jar archives' bytes hold DOS times of the local zone: UTC here.
     {"name": "zip-streams", "main": "ZipStreams", "env": {"TZ": "UTC"}},
     {"name": "zip-mutants", "main": "ZipMutants", "args": ["7", "500"]},

@@ -109,6 +109,13 @@ abstract class AbstractStringBuilder implements Appendable, CharSequence {
     return Character.codePointCount(value, beginIndex, endIndex - beginIndex);
   }
 
+  public int offsetByCodePoints(int index, int codePointOffset) {
+    if (index < 0 || index > count) {
+      throw new IndexOutOfBoundsException();
+    }
+    return Character.offsetByCodePoints(value, 0, count, index, codePointOffset);
+  }
+
   public void getChars(int srcBegin, int srcEnd, char[] dst, int dstBegin) {
     if (srcBegin < 0) {
       throw new StringIndexOutOfBoundsException(srcBegin);

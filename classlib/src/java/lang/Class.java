@@ -153,6 +153,45 @@ public final class Class<T> implements java.io.Serializable, java.lang.reflect.T
   }
 
   /** The defining loader; the kernel fills the classLoader field on first need. */
+  /**
+   * A resource name relative to this class: a name starting with '/' loses it, any other gets
+   * the class's package (an array's element class's) as its directory.
+   */
+  private String resolveName(String name) {
+    if (name == null) {
+      return null;
+    }
+    if (name.startsWith("/")) {
+      return name.substring(1);
+    }
+    Class<?> c = this;
+    while (c.isArray()) {
+      c = c.getComponentType();
+    }
+    String base = c.getName();
+    int dot = base.lastIndexOf('.');
+    return dot < 0 ? name : base.substring(0, dot).replace('.', '/') + "/" + name;
+  }
+
+  /** The resource of that name (relative to the class) through the class's loader. */
+  public java.net.URL getResource(String name) {
+    name = resolveName(name);
+    ClassLoader cl = getClassLoader0();
+    return cl == null ? ClassLoader.getSystemResource(name) : cl.getResource(name);
+  }
+
+  public java.io.InputStream getResourceAsStream(String name) {
+    name = resolveName(name);
+    ClassLoader cl = getClassLoader0();
+    return cl == null ? ClassLoader.getSystemResourceAsStream(name)
+                      : cl.getResourceAsStream(name);
+  }
+
+  /** The package its loader defined for the class, or null. */
+  public Package getPackage() {
+    return Package.getPackage(this);
+  }
+
   public ClassLoader getClassLoader() {
     return getClassLoader0();
   }

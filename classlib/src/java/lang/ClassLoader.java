@@ -20,7 +20,7 @@ public abstract class ClassLoader {
   }
 
   protected Class<?> loadClass(String name, boolean resolve) throws ClassNotFoundException {
-    synchronized (this) {
+    synchronized (getClassLoadingLock(name)) {
       Class<?> c = findLoadedClass(name);
       if (c == null) {
         try {
@@ -43,6 +43,12 @@ public abstract class ClassLoader {
     throw new ClassNotFoundException(name);
   }
 
+  /** Defines the class that the bytes name. */
+  @Deprecated
+  protected final Class<?> defineClass(byte[] b, int off, int len) throws ClassFormatError {
+    return defineClass(null, b, off, len);
+  }
+
   protected final Class<?> defineClass(String name, byte[] b, int off, int len)
       throws ClassFormatError {
     if (off < 0 || len < 0 || off > b.length - len) {
@@ -57,6 +63,21 @@ public abstract class ClassLoader {
       throw new ArrayIndexOutOfBoundsException();
     }
     return defineClass1(name, b, off, len, protectionDomain, null);
+  }
+
+  /**
+   * Defines the class whose bytes remain in the buffer: read in place from its array, which
+   * leaves the position, or else read to the limit, as java does.
+   */
+  protected final Class<?> defineClass(String name, java.nio.ByteBuffer b,
+      java.security.ProtectionDomain protectionDomain) throws ClassFormatError {
+    if (b.hasArray()) {
+      return defineClass(name, b.array(), b.arrayOffset() + b.position(), b.remaining(),
+          protectionDomain);
+    }
+    byte[] bytes = new byte[b.remaining()];
+    b.get(bytes);
+    return defineClass(name, bytes, 0, bytes.length, protectionDomain);
   }
 
   private native Class<?> defineClass1(String name, byte[] b, int off, int len,
@@ -81,6 +102,164 @@ public abstract class ClassLoader {
   }
 
   private native Class<?> findLoadedClass0(String name);
+
+  /** Loads the class through the system class loader (the bootstrap loader without one). */
+  protected final Class<?> findSystemClass(String name) throws ClassNotFoundException {
+    ClassLoader system = getSystemClassLoader();
+    if (system == null) {
+      Class<?> c = findBootstrapClass(name);
+      if (c == null) {
+        throw new ClassNotFoundException(name);
+      }
+      return c;
+    }
+    return system.loadClass(name);
+  }
+
+  // ---- Parallel loading ----
+
+  /** The loader classes registered through registerAsParallelCapable, in a growing array. */
+  private static Class<?>[] registeredParallel = new Class<?>[0];
+
+  /**
+   * Whether the loader class is parallel capable: ClassLoader and the library's own loaders
+   * (SecureClassLoader, URLClassLoader, the application loader) are from the start, without
+   * a lookup of their caller at start-up; others once registered.
+   */
+  private static boolean isParallelCapable(Class<?> c) {
+    if (c == ClassLoader.class) {
+      return true;
+    }
+    if (c.getClassLoader() == null) {
+      String name = c.getName();
+      if (name.equals("java.security.SecureClassLoader") || name.equals("java.net.URLClassLoader")
+          || name.equals("sun.misc.Launcher$AppClassLoader")) {
+        return true;
+      }
+    }
+    synchronized (ClassLoader.class) {
+      for (Class<?> r : registeredParallel) {
+        if (r == c) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  /** One lock per class name for a parallel-capable loader; null for any other. */
+  private final java.util.HashMap<String, Object> parallelLocks =
+      isParallelCapable(getClass()) ? new java.util.HashMap<String, Object>() : null;
+
+  /**
+   * Registers the calling loader class as parallel capable, which it can be only when its
+   * superclass is; answers whether it is registered.
+   */
+  protected static boolean registerAsParallelCapable() {
+    Class<?> caller = sun.reflect.Reflection.getCallerClass();
+    if (caller == null || !ClassLoader.class.isAssignableFrom(caller)) {
+      return false;
+    }
+    if (isParallelCapable(caller)) {
+      return true;
+    }
+    if (!isParallelCapable(caller.getSuperclass())) {
+      return false;
+    }
+    synchronized (ClassLoader.class) {
+      Class<?>[] grown = new Class<?>[registeredParallel.length + 1];
+      System.arraycopy(registeredParallel, 0, grown, 0, registeredParallel.length);
+      grown[registeredParallel.length] = caller;
+      registeredParallel = grown;
+    }
+    return true;
+  }
+
+  /**
+   * The object loadClass locks while it loads the class: this loader, or for a parallel-capable
+   * loader an object of the class name's own.
+   */
+  protected Object getClassLoadingLock(String className) {
+    if (parallelLocks == null) {
+      return this;
+    }
+    synchronized (parallelLocks) {
+      Object lock = parallelLocks.get(className);
+      if (lock == null) {
+        lock = new Object();
+        parallelLocks.put(className, lock);
+      }
+      return lock;
+    }
+  }
+
+  // ---- Resources ----
+
+  /**
+   * The resource of that name: the parent's (the bootstrap loader's at the top), else this
+   * loader's own findResource; null when none has it.
+   */
+  public java.net.URL getResource(String name) {
+    java.net.URL url = parent != null ? parent.getResource(name) : BootResources.find(name);
+    return url != null ? url : findResource(name);
+  }
+
+  /** Every resource of that name: the parent's (or the bootstrap loader's), then this one's. */
+  public java.util.Enumeration<java.net.URL> getResources(String name)
+      throws java.io.IOException {
+    java.util.Vector<java.net.URL> all = new java.util.Vector<java.net.URL>();
+    java.util.Enumeration<java.net.URL> inherited =
+        parent != null ? parent.getResources(name) : BootResources.findAll(name);
+    while (inherited.hasMoreElements()) {
+      all.addElement(inherited.nextElement());
+    }
+    java.util.Enumeration<java.net.URL> own = findResources(name);
+    while (own.hasMoreElements()) {
+      all.addElement(own.nextElement());
+    }
+    return all.elements();
+  }
+
+  /** This loader's own resource of that name; none here. */
+  protected java.net.URL findResource(String name) {
+    return null;
+  }
+
+  /** This loader's own resources of that name; none here. */
+  protected java.util.Enumeration<java.net.URL> findResources(String name)
+      throws java.io.IOException {
+    return java.util.Collections.emptyEnumeration();
+  }
+
+  /** The resource's contents, opened; null when there is no such resource or it cannot open. */
+  public java.io.InputStream getResourceAsStream(String name) {
+    java.net.URL url = getResource(name);
+    try {
+      return url != null ? url.openStream() : null;
+    } catch (java.io.IOException e) {
+      return null;
+    }
+  }
+
+  public static java.net.URL getSystemResource(String name) {
+    ClassLoader system = getSystemClassLoader();
+    return system != null ? system.getResource(name) : BootResources.find(name);
+  }
+
+  public static java.util.Enumeration<java.net.URL> getSystemResources(String name)
+      throws java.io.IOException {
+    ClassLoader system = getSystemClassLoader();
+    return system != null ? system.getResources(name) : BootResources.findAll(name);
+  }
+
+  public static java.io.InputStream getSystemResourceAsStream(String name) {
+    java.net.URL url = getSystemResource(name);
+    try {
+      return url != null ? url.openStream() : null;
+    } catch (java.io.IOException e) {
+      return null;
+    }
+  }
 
   public final ClassLoader getParent() {
     return parent;

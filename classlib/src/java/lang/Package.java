@@ -126,6 +126,18 @@ public class Package implements java.lang.reflect.AnnotatedElement {
     return l != null ? l.getPackages() : getSystemPackages();
   }
 
+  /** The package of a class, as its loader (or the bootstrap loader) knows it; or null. */
+  static Package getPackage(Class<?> c) {
+    String name = c.getName();
+    int dot = name.lastIndexOf('.');
+    if (dot < 0) {
+      return null;
+    }
+    name = name.substring(0, dot);
+    ClassLoader cl = c.getClassLoader();
+    return cl != null ? cl.getPackage(name) : getSystemPackage(name);
+  }
+
   private static ClassLoader loaderOf(Class<?> caller) {
     return caller == null ? null : caller.getClassLoader();
   }

@@ -74,4 +74,16 @@ public class Runtime {
     }
     ClassLoader.loadLibrary(fromClass, libname, false);
   }
+
+  /** Answers in unchanged, as Java 8 does. */
+  @Deprecated
+  public java.io.InputStream getLocalizedInputStream(java.io.InputStream in) {
+    return in;
+  }
+
+  /** Answers out unchanged, as Java 8 does. */
+  @Deprecated
+  public java.io.OutputStream getLocalizedOutputStream(java.io.OutputStream out) {
+    return out;
+  }
 }

@@ -17,4 +17,9 @@ public class RuntimeException extends Exception {
   public RuntimeException(Throwable cause) {
     super(cause);
   }
+
+  protected RuntimeException(String message, Throwable cause, boolean enableSuppression,
+      boolean writableStackTrace) {
+    super(message, cause, enableSuppression, writableStackTrace);
+  }
 }

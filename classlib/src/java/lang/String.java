@@ -99,6 +99,35 @@ public final class String implements Serializable, Comparable<String>, CharSeque
     this(bytes, 0, bytes.length);
   }
 
+  /** The ISO-8859-1 bytes of ascii with hibyte's low eight bits as each char's high byte. */
+  @Deprecated
+  public String(byte[] ascii, int hibyte, int offset, int count) {
+    checkRange(ascii.length, offset, count);
+    char[] chars = new char[count];
+    int high = (hibyte & 0xff) << 8;
+    for (int i = 0; i < count; i++) {
+      chars[i] = (char) (high | (ascii[offset + i] & 0xff));
+    }
+    this.offset = 0;
+    this.value = chars;
+    this.count = count;
+  }
+
+  @Deprecated
+  public String(byte[] ascii, int hibyte) {
+    this(ascii, hibyte, 0, ascii.length);
+  }
+
+  public String(StringBuffer buffer) {
+    synchronized (buffer) {
+      char[] chars = new char[buffer.length()];
+      buffer.getChars(0, chars.length, chars, 0);
+      this.offset = 0;
+      this.value = chars;
+      this.count = chars.length;
+    }
+  }
+
   public String(StringBuilder builder) {
     this(builder.getValue(), 0, builder.length());
   }
@@ -201,6 +230,23 @@ public final class String implements Serializable, Comparable<String>, CharSeque
     return Charsets.encode(Charsets.lookup(charsetName), value, offset, count);
   }
 
+  /** Copies the low eight bits of each char of [srcBegin, srcEnd) into dst from dstBegin. */
+  @Deprecated
+  public void getBytes(int srcBegin, int srcEnd, byte[] dst, int dstBegin) {
+    if (srcBegin < 0 || srcBegin > srcEnd || srcEnd > count) {
+      throw new StringIndexOutOfBoundsException(
+          Texts.BEGIN + srcBegin + Texts.END + srcEnd + Texts.LENGTH + count);
+    }
+    int n = srcEnd - srcBegin;
+    if (dstBegin < 0 || dstBegin > dst.length - n) {
+      throw new StringIndexOutOfBoundsException(
+          Texts.OFFSET + dstBegin + Texts.COUNT + n + Texts.LENGTH + dst.length);
+    }
+    for (int i = 0; i < n; i++) {
+      dst[dstBegin + i] = (byte) value[offset + srcBegin + i];
+    }
+  }
+
   public byte[] getBytes() {
     return Charsets.encode(Charsets.UTF_8, value, offset, count);
   }
@@ -223,6 +269,12 @@ public final class String implements Serializable, Comparable<String>, CharSeque
       }
     }
     return true;
+  }
+
+  public boolean contentEquals(StringBuffer sb) {
+    synchronized (sb) {
+      return contentEquals((CharSequence) sb);
+    }
   }
 
   public boolean contentEquals(CharSequence cs) {

@@ -100,6 +100,11 @@ public final class StringBuffer extends AbstractStringBuilder
   }
 
   @Override
+  public synchronized int offsetByCodePoints(int index, int codePointOffset) {
+    return super.offsetByCodePoints(index, codePointOffset);
+  }
+
+  @Override
   public synchronized StringBuffer appendCodePoint(int codePoint) {
     super.appendCodePoint(codePoint);
     return this;

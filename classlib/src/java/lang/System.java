@@ -157,6 +157,28 @@ public final class System {
 
   private static native String getenv0(String name);
 
+  /** The environment as it was at the first call: a map that cannot be changed. */
+  private static java.util.Map<String, String> environment;
+
+  public static java.util.Map<String, String> getenv() {
+    synchronized (System.class) {
+      if (environment == null) {
+        String[] pairs = environ0();
+        java.util.HashMap<String, String> map = new java.util.HashMap<String, String>();
+        for (int i = 0; i + 1 < pairs.length; i += 2) {
+          if (!map.containsKey(pairs[i])) {
+            map.put(pairs[i], pairs[i + 1]);
+          }
+        }
+        environment = new Environment(map);
+      }
+      return environment;
+    }
+  }
+
+  /** The environment's names and values in turn. */
+  private static native String[] environ0();
+
   public static void exit(int status) {
     Runtime.getRuntime().exit(status);
   }

@@ -16,6 +16,9 @@ final class Texts {
   static final String END = ", end ".intern();
   static final String LENGTH = ", length ".intern();
   static final String INDEX = "index ".intern();
+  // A destination range: "offset 2, count 3, length 4".
+  static final String OFFSET = "offset ".intern();
+  static final String COUNT = ", count ".intern();
 
   private Texts() {}
 }

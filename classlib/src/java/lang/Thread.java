@@ -33,6 +33,10 @@ public class Thread implements Runnable {
   private volatile UncaughtExceptionHandler uncaughtExceptionHandler;
   /** Set once start0 has returned. */
   private volatile boolean started;
+  /** The thread's ThreadLocal values; null until it sets one, and again once it has ended. */
+  ThreadLocal.Values threadLocals;
+  /** Its InheritableThreadLocal values, copied from its parent's at creation. */
+  ThreadLocal.Values inheritableThreadLocals;
 
   private static int threadInitNumber;
   private static long threadSeqNumber;
@@ -110,6 +114,9 @@ public class Thread implements Runnable {
     this.inheritedAccessControlContext = parent.inheritedAccessControlContext;
     this.name = name.toCharArray();
     this.target = target;
+    if (parent.inheritableThreadLocals != null) {
+      this.inheritableThreadLocals = new ThreadLocal.Values(parent.inheritableThreadLocals);
+    }
     this.tid = nextThreadId();
   }
 
@@ -166,6 +173,8 @@ public class Thread implements Runnable {
     }
     target = null;
     uncaughtExceptionHandler = null;
+    threadLocals = null;
+    inheritableThreadLocals = null;
   }
 
   @Deprecated
@@ -177,6 +186,18 @@ public class Thread implements Runnable {
   }
 
   private native void stop0(Object o);
+
+  /** Java 8 no longer stops a thread with an arbitrary throwable. */
+  @Deprecated
+  public final synchronized void stop(Throwable obj) {
+    throw new UnsupportedOperationException();
+  }
+
+  /** Java 8 never implemented this. */
+  @Deprecated
+  public void destroy() {
+    throw new NoSuchMethodError();
+  }
 
   public void interrupt() {
     interrupt0();
@@ -247,6 +268,11 @@ public class Thread implements Runnable {
 
   public static int activeCount() {
     return currentThread().getThreadGroup().activeCount();
+  }
+
+  /** Copies the live threads of the current thread's group and its subgroups into tarray. */
+  public static int enumerate(Thread[] tarray) {
+    return currentThread().getThreadGroup().enumerate(tarray);
   }
 
   public final void join(long millis) throws InterruptedException {

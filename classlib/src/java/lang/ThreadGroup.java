@@ -150,6 +150,124 @@ public class ThreadGroup implements Thread.UncaughtExceptionHandler {
     return at;
   }
 
+  public int enumerate(ThreadGroup[] list) {
+    return enumerate(list, 0, true);
+  }
+
+  public int enumerate(ThreadGroup[] list, boolean recurse) {
+    return enumerate(list, 0, recurse);
+  }
+
+  private int enumerate(ThreadGroup[] list, int at, boolean recurse) {
+    int n;
+    ThreadGroup[] snapshot;
+    synchronized (this) {
+      if (destroyed) {
+        return at;
+      }
+      n = Math.min(ngroups, list.length - at);
+      snapshot = groups == null ? null : groups.clone();
+    }
+    for (int i = 0; i < n; i++) {
+      list[at++] = snapshot[i];
+      if (recurse) {
+        at = snapshot[i].enumerate(list, at, true);
+      }
+    }
+    return at;
+  }
+
+  /** The threads of this group and its subgroups, as enumerate finds them. */
+  private Thread[] allThreads() {
+    Thread[] list = new Thread[activeCount() + 8];
+    int n;
+    while ((n = enumerate(list)) == list.length) {
+      list = new Thread[list.length * 2];
+    }
+    Thread[] result = new Thread[n];
+    System.arraycopy(list, 0, result, 0, n);
+    return result;
+  }
+
+  /** Stops every thread of the group and its subgroups, the current thread last. */
+  @Deprecated
+  public final void stop() {
+    Thread me = Thread.currentThread();
+    boolean mine = false;
+    for (Thread t : allThreads()) {
+      if (t == me) {
+        mine = true;
+      } else {
+        t.stop();
+      }
+    }
+    if (mine) {
+      me.stop();
+    }
+  }
+
+  /** Suspends every thread of the group and its subgroups, the current thread last. */
+  @Deprecated
+  public final void suspend() {
+    Thread me = Thread.currentThread();
+    boolean mine = false;
+    for (Thread t : allThreads()) {
+      if (t == me) {
+        mine = true;
+      } else {
+        t.suspend();
+      }
+    }
+    if (mine) {
+      me.suspend();
+    }
+  }
+
+  @Deprecated
+  public final void resume() {
+    for (Thread t : allThreads()) {
+      t.resume();
+    }
+  }
+
+  /** Does nothing and answers true, as Java 8 does. */
+  @Deprecated
+  public boolean allowThreadSuspension(boolean b) {
+    return true;
+  }
+
+  /** Prints the group, its threads and its subgroups to System.out, four spaces a level. */
+  public void list() {
+    list(System.out, 0);
+  }
+
+  private void list(PrintStream out, int indent) {
+    Thread[] threadSnapshot;
+    ThreadGroup[] groupSnapshot;
+    int nt;
+    int ng;
+    synchronized (this) {
+      nt = nthreads;
+      threadSnapshot = threads == null ? null : threads.clone();
+      ng = ngroups;
+      groupSnapshot = groups == null ? null : groups.clone();
+    }
+    out.println(spaces(indent) + this);
+    String inner = spaces(indent + 4);
+    for (int i = 0; i < nt; i++) {
+      out.println(inner + threadSnapshot[i]);
+    }
+    for (int i = 0; i < ng; i++) {
+      groupSnapshot[i].list(out, indent + 4);
+    }
+  }
+
+  private static String spaces(int n) {
+    char[] chars = new char[n];
+    java.util.Arrays.fill(chars, ' ');
+    return new String(chars);
+  }
+
   public final void interrupt() {
     int n;
     ThreadGroup[] snapshot;

@@ -1,6 +1,7 @@
 package java.lang;
 
 import java.io.PrintStream;
+import java.io.PrintWriter;
 import java.io.Serializable;
 
 /** The superclass of everything that can be thrown. */
@@ -175,23 +176,43 @@ public class Throwable implements Serializable {
 
   public void printStackTrace(PrintStream s) {
     synchronized (s) {
-      // The throwables printed so far, in an array the nested prints may replace by a larger
-      // one.
-      Throwable[][] seen = {new Throwable[8]};
-      seen[0][0] = this;
-      s.println(this);
-      StackTraceElement[] frames = ourStackTrace();
-      for (StackTraceElement frame : frames) {
-        s.println("\tat " + frame);
-      }
-      int seenCount = 1;
-      for (Throwable t : getSuppressed()) {
-        seenCount = t.printEnclosed(s, frames, "Suppressed: ", "\t", seen, seenCount);
-      }
-      Throwable c = getCause();
-      if (c != null) {
-        c.printEnclosed(s, frames, "Caused by: ", "", seen, seenCount);
-      }
+      printTrace(s);
+    }
+  }
+
+  public void printStackTrace(PrintWriter s) {
+    synchronized (s) {
+      printTrace(s);
+    }
+  }
+
+  /** Prints a line to s, a PrintStream or a PrintWriter. */
+  private static void line(Object s, String text) {
+    if (s instanceof PrintStream) {
+      ((PrintStream) s).println(text);
+    } else {
+      ((PrintWriter) s).println(text);
+    }
+  }
+
+  /** Prints the trace to s, a PrintStream or a PrintWriter whose lock the caller holds. */
+  private void printTrace(Object s) {
+    // The throwables printed so far, in an array the nested prints may replace by a larger
+    // one.
+    Throwable[][] seen = {new Throwable[8]};
+    seen[0][0] = this;
+    line(s, String.valueOf(this));
+    StackTraceElement[] frames = ourStackTrace();
+    for (StackTraceElement frame : frames) {
+      line(s, "\tat " + frame);
+    }
+    int seenCount = 1;
+    for (Throwable t : getSuppressed()) {
+      seenCount = t.printEnclosed(s, frames, "Suppressed: ", "\t", seen, seenCount);
+    }
+    Throwable c = getCause();
+    if (c != null) {
+      c.printEnclosed(s, frames, "Caused by: ", "", seen, seenCount);
     }
   }
 
@@ -201,11 +222,11 @@ public class Throwable implements Serializable {
    * throwables seen (a throwable met twice prints as a circular reference). seen[0] holds them;
    * a larger array replaces it when it is full.
    */
-  private int printEnclosed(PrintStream s, StackTraceElement[] enclosing, String caption,
+  private int printEnclosed(Object s, StackTraceElement[] enclosing, String caption,
       String prefix, Throwable[][] seen, int seenCount) {
     for (int i = 0; i < seenCount; i++) {
       if (seen[0][i] == this) {
-        s.println(prefix + caption + "[CIRCULAR REFERENCE: " + this + "]");
+        line(s, prefix + caption + "[CIRCULAR REFERENCE: " + this + "]");
         return seenCount;
       }
     }
@@ -224,12 +245,12 @@ public class Throwable implements Serializable {
       theirs--;
     }
     int shared = frames.length - 1 - mine;
-    s.println(prefix + caption + this);
+    line(s, prefix + caption + this);
     for (int i = 0; i <= mine; i++) {
-      s.println(prefix + "\tat " + frames[i]);
+      line(s, prefix + "\tat " + frames[i]);
     }
     if (shared != 0) {
-      s.println(prefix + "\t... " + shared + " more");
+      line(s, prefix + "\t... " + shared + " more");
     }
     for (Throwable t : getSuppressed()) {
       seenCount = t.printEnclosed(s, frames, "Suppressed: ", prefix + "\t", seen, seenCount);

@@ -18,6 +18,10 @@ public class SecureClassLoader extends ClassLoader {
     return defineClass(name, b, off, len, getProtectionDomain(cs));
   }
 
+  protected final Class<?> defineClass(String name, java.nio.ByteBuffer b, CodeSource cs) {
+    return defineClass(name, b, getProtectionDomain(cs));
+  }
+
   /** The domain of a code source, made once and then shared (none for a null source). */
   protected ProtectionDomain getProtectionDomain(CodeSource cs) {
     if (cs == null) {

@@ -28,6 +28,18 @@ public class Launcher {
     return loader;
   }
 
+  /** The boot class path as a search path, made on first use. */
+  private static URLClassPath bootstrapClassPath;
+
+  /** The entries of sun.boot.class.path as a search path for the bootstrap loader's resources. */
+  public static synchronized URLClassPath getBootstrapClassPath() {
+    if (bootstrapClassPath == null) {
+      String path = System.getProperty("sun.boot.class.path");
+      bootstrapClassPath = new URLClassPath(path == null ? new URL[0] : pathToURLs(path));
+    }
+    return bootstrapClassPath;
+  }
+
   /**
    * The file URL of a path: absolute, percent-encoded, and ending in '/' when it names an
    * existing directory, whatever its name; anything else (a jar, a missing entry) is a file.

@@ -1,5 +1,6 @@
 #include "runtime/natives/java/lang/SystemNatives.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include "runtime/bootstrap/JavaCalls.h"
@@ -8,10 +9,13 @@
 #include "runtime/excepts/StandardExceptions.h"
 #include "runtime/jobject/HeapObj.h"
 #include "runtime/jobject/JavaString.h"
+#include "runtime/jobject/declared/ExportedDeclarations.h"
+#include "runtime/memory/jalloc/Allocator.h"
 #include "runtime/natives/java/lang/ObjectNatives.h"
 #include "runtime/os/OSTime.h"
 #include "runtime/thread/ExecEnv.h"
 #include "runtime/thread/JavaCall.h"
+#include "runtime/typedesc/CoreTypeDescs.h"
 #include "runtime/typedesc/TypeDesc.h"
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/util/rtalloc/RuntimeAllocator.h"
@@ -80,7 +84,48 @@ int32_t decodeUtf8(const uint8_t* p, size_t n, uint16_t* out) noexcept {
   return units;
 }
 
+// A Java string of the UTF-8 bytes [text, text + n), decoded as decodeUtf8 does; 0 with
+// OutOfMemoryError pending when it cannot be made.
+uint64_t newStringFromUtf8(thread::ExecEnv* env, const char* text, size_t n) noexcept {
+  const auto& allocator = memory::rtalloc::RuntimeAllocator::checkedInstance;
+  auto* units = static_cast<uint16_t*>(allocator.allocateChars(n + 1));
+  if (units == nullptr) {
+    StandardExceptions::throwOutOfMemoryError(env);
+    return 0;
+  }
+  const int32_t count = decodeUtf8(reinterpret_cast<const uint8_t*>(text), n, units);
+  const uint64_t result = JavaString::newString(env, units, count);
+  allocator.release(units);
+  return result;
+}
+
 }  // namespace
+
+uint64_t SystemNatives::environ0(thread::ExecEnv* env) noexcept {
+  namespace decl = jobject::ExportedDeclarations;
+  int32_t count = 0;
+  for (char** entry = ::environ; *entry != nullptr; ++entry) {
+    if (std::strchr(*entry, '=') != nullptr) ++count;
+  }
+  const uint64_t array = memory::jalloc::Allocator::newArrayOf(
+      env, typedesc::CoreTypeDescs::get(typedesc::CoreClass::String)->asTypeDesc(), 2 * count);
+  if (array == 0) return 0;
+  int32_t at = 0;
+  for (char** entry = ::environ; *entry != nullptr && at < 2 * count; ++entry) {
+    const char* equals = std::strchr(*entry, '=');
+    if (equals == nullptr) continue;
+    const uint64_t name = newStringFromUtf8(env, *entry, static_cast<size_t>(equals - *entry));
+    if (name == 0) return 0;
+    // The array is re-read after each allocation, which may have collected.
+    reinterpret_cast<uint64_t*>(jobject::Ref(array).bodyAs<char>() +
+                                decl::JavaArray::ARRAY_BODY_OFFS_VAL)[at++] = name;
+    const uint64_t value = newStringFromUtf8(env, equals + 1, std::strlen(equals + 1));
+    if (value == 0) return 0;
+    reinterpret_cast<uint64_t*>(jobject::Ref(array).bodyAs<char>() +
+                                decl::JavaArray::ARRAY_BODY_OFFS_VAL)[at++] = value;
+  }
+  return array;
+}
 
 uint64_t SystemNatives::getenv0(thread::ExecEnv* env, uint64_t name) noexcept {
   if (name == 0) {
@@ -92,17 +137,7 @@ uint64_t SystemNatives::getenv0(thread::ExecEnv* env, uint64_t name) noexcept {
   const char* value = std::getenv(key.chars());
   key.free();
   if (value == nullptr) return 0;
-  const size_t n = std::strlen(value);
-  const auto& allocator = memory::rtalloc::RuntimeAllocator::checkedInstance;
-  auto* units = static_cast<uint16_t*>(allocator.allocateChars(n + 1));
-  if (units == nullptr) {
-    StandardExceptions::throwOutOfMemoryError(env);
-    return 0;
-  }
-  const int32_t count = decodeUtf8(reinterpret_cast<const uint8_t*>(value), n, units);
-  const uint64_t result = JavaString::newString(env, units, count);
-  allocator.release(units);
-  return result;
+  return newStringFromUtf8(env, value, std::strlen(value));
 }
 
 int64_t SystemNatives::currentTimeMillis(thread::ExecEnv*) noexcept {

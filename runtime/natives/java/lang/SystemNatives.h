@@ -31,6 +31,9 @@ struct SystemNatives {
   // The value of an environment variable (its bytes read as UTF-8, a
   // malformed sequence as U+FFFD), or null; NullPointerException for null.
   static uint64_t getenv0(thread::ExecEnv* env, uint64_t name) noexcept;
+  // The whole environment as names and values in turn (each entry split at its first '=',
+  // entries without one left out), decoded as getenv0 decodes.
+  static uint64_t environ0(thread::ExecEnv* env) noexcept;
   static constexpr int32_t kMaxLibraryName = 240;
 };
 
