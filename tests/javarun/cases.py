@@ -97,6 +97,8 @@ CASES = [
     {"name": "concurrent-maps-seeded", "main": "ConcurrentMaps", "args": ["24", "600", "16"]},
     {"name": "copy-on-write-lists", "main": "CopyOnWriteLists"},
     {"name": "copy-on-write-lists-seeded", "main": "CopyOnWriteLists", "args": ["20", "800", "16"]},
+    {"name": "linked-queues", "main": "LinkedQueues"},
+    {"name": "linked-queues-seeded", "main": "LinkedQueues", "args": ["20", "1000", "8"]},
     {"name": "wrappers", "main": "Wrappers"},
     # java.math: tables of edge and seeded random operands through every member of BigInteger
     # and BigDecimal (values of thousands of digits, seeded random primes whose draws are
