@@ -179,6 +179,24 @@ public class ConcurrentMaps {
     rec.put("c", 3);
     attempt("function on another key", () -> rec.computeIfAbsent("d", k -> rec.get("c") + 1));
     show("other key", rec);
+    // Additions from inside a function that would move the table while its bin is held.
+    ConcurrentHashMap<Integer, Integer> grow = new ConcurrentHashMap<>();
+    attempt("function growing the table", () -> grow.computeIfAbsent(15, k -> {
+      for (int i = 0; i < 14; i++) {
+        grow.put(i, i);
+      }
+      return 7;
+    }));
+    grow.put(100, 1);
+    show("after growing function", grow + " " + grow.size());
+    ConcurrentHashMap<Integer, Integer> small = new ConcurrentHashMap<>();
+    attempt("function adding a little", () -> small.compute(15, (k, v) -> {
+      for (int i = 0; i < 5; i++) {
+        small.put(i, i);
+      }
+      return 7;
+    }));
+    show("after small function", small + " " + small.size());
   }
 
   /** The bulk operations' threshold that keeps them in the calling thread on java. */

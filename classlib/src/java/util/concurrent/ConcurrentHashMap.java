@@ -38,8 +38,8 @@ import sun.misc.Unsafe;
  * their side's list. Iteration walks the bins from the first.
  *
  * <p>A compute function that changes its own bin gets IllegalStateException "Recursive update"
- * where that would lose or corrupt a mapping; a table move is put off while the moving thread
- * holds a bin's lock, so a function that adds elsewhere cannot move the bin under its caller.
+ * where that would lose or corrupt a mapping, and so does one whose additions elsewhere would
+ * move the table while its caller holds a bin: the move is refused before any bin has moved.
  *
  * <p>The bulk operations with a parallelism threshold run in the calling thread, in iteration
  * order.
@@ -256,8 +256,10 @@ public class ConcurrentHashMap<K, V> extends AbstractMap<K, V>
   private void transfer(Node<K, V>[] tab, int oldCtl) {
     int n = tab.length;
     if (holdsBinLock(tab)) {
+      // A compute function of this thread added to the table: moving the bin it holds would
+      // lose its caller's change, so the table stays as it is and the function fails.
       sizeCtl = oldCtl;
-      return;
+      throw recursiveUpdate();
     }
     Node<K, V>[] nextTab = (Node<K, V>[]) new Node<?, ?>[n << 1];
     ForwardingNode<K, V> fwd = new ForwardingNode<K, V>(nextTab);
@@ -331,9 +333,6 @@ public class ConcurrentHashMap<K, V> extends AbstractMap<K, V>
         break;
       } else if (tab == table && U.compareAndSwapInt(this, SIZECTL, sc, -1)) {
         transfer(tab, sc);
-        if (sizeCtl == sc) {
-          break; // put off: this thread is inside a compute
-        }
       }
     }
   }
@@ -377,9 +376,6 @@ public class ConcurrentHashMap<K, V> extends AbstractMap<K, V>
           continue;
         }
         transfer(tab, sc);
-        if (sizeCtl == sc) {
-          break; // put off
-        }
         s = sumCount();
       }
     }
