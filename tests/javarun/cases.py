@@ -117,6 +117,14 @@ CASES = [
     {"name": "small-utilities", "main": "SmallUtilities"},
     {"name": "collection-views", "main": "CollectionViews"},
     {"name": "weak-maps", "main": "WeakMaps"},
+    {"name": "concurrent-maps", "main": "ConcurrentMaps"},
+    {"name": "concurrent-maps-seeded", "main": "ConcurrentMaps", "args": ["24", "600", "16"]},
+    {"name": "copy-on-write-lists", "main": "CopyOnWriteLists"},
+    {"name": "copy-on-write-lists-seeded", "main": "CopyOnWriteLists", "args": ["20", "800", "16"]},
+    {"name": "linked-queues", "main": "LinkedQueues"},
+    {"name": "linked-queues-seeded", "main": "LinkedQueues", "args": ["20", "1000", "8"]},
+    {"name": "skip-lists", "main": "SkipLists"},
+    {"name": "skip-lists-seeded", "main": "SkipLists", "args": ["20", "600", "16"]},
     {"name": "wrappers", "main": "Wrappers"},
     # java.math: tables of edge and seeded random operands through every member of BigInteger
     # and BigDecimal (values of thousands of digits, seeded random primes whose draws are
