@@ -348,7 +348,9 @@ class CorpusClasses(unittest.TestCase):
                 users.add(source)
         self.assertEqual(users, {"Lambdas.java", "LambdaRaces.java", "SelfTypedLambdas.java",
                                  "SerialLambdas.java", "MethodHandlesTour.java", "LineTraces.java",
-                                 "LineTraceChains.java", "SimpleTimeZones.java", "Locales.java"})
+                                 "LineTraceChains.java", "SimpleTimeZones.java", "Locales.java",
+                                 "CopyOnWriteLists.java", "SkipLists.java", "ConcurrentMaps.java",
+                                 "LinkedQueues.java"})
 
 
 class WholeRuns(unittest.TestCase):
