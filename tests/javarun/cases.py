@@ -149,6 +149,10 @@ CASES = [
     {"name": "handle-races", "main": "HandleRaces"},
     {"name": "call-sites", "main": "CallSites"},
     {"name": "runtime-raises", "main": "RuntimeRaises"},
+    # java.util.concurrent.atomic: every member on one thread, the field updaters' checks and
+    # texts, then counters over every class raced by 8, then 32 threads; totals are exact.
+    {"name": "atomics", "main": "AtomicsTour"},
+    {"name": "atomics-race-32", "main": "AtomicsTour", "args": ["32", "20000"]},
     {"name": "threads", "main": "Threads"},
     # Thread.suspend around System.gc() while the suspended thread allocates; a hang is killed
     # after the time-out and fails.
