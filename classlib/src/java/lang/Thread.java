@@ -33,6 +33,8 @@ public class Thread implements Runnable {
   private volatile UncaughtExceptionHandler uncaughtExceptionHandler;
   /** Set once start0 has returned. */
   private volatile boolean started;
+  /** What the thread is parked on, set and read by java.util.concurrent.locks.LockSupport. */
+  volatile Object parkBlocker;
 
   private static int threadInitNumber;
   private static long threadSeqNumber;
