@@ -458,6 +458,52 @@ public class AtomicsTour {
     System.out.println("holder after errors " + h.vi + " " + h.vl + " " + h.vs);
   }
 
+  /** A subclass in another package than its superclass's protected fields. */
+  static class VolatilesUser extends pa.Volatiles {
+    static void run() {
+      final AtomicIntegerFieldUpdater<pa.Volatiles> open =
+          AtomicIntegerFieldUpdater.newUpdater(pa.Volatiles.class, "open");
+      final AtomicIntegerFieldUpdater<pa.Volatiles> guarded =
+          AtomicIntegerFieldUpdater.newUpdater(pa.Volatiles.class, "guarded");
+      final AtomicLongFieldUpdater<pa.Volatiles> guardedLong =
+          AtomicLongFieldUpdater.newUpdater(pa.Volatiles.class, "guardedLong");
+      final AtomicReferenceFieldUpdater<pa.Volatiles, String> guardedText =
+          AtomicReferenceFieldUpdater.newUpdater(pa.Volatiles.class, String.class, "guardedText");
+      final pa.Volatiles plain = new pa.Volatiles();
+      final VolatilesUser mine = new VolatilesUser();
+      System.out.println("protected from a subclass " + open.incrementAndGet(plain) + " "
+          + guarded.incrementAndGet(mine) + " " + guardedLong.addAndGet(mine, 5) + " "
+          + guardedText.compareAndSet(mine, null, "t") + " " + mine.guardedText);
+      show("protected int of a superclass instance", new Step() {
+        public Object run() {
+          return guarded.incrementAndGet(plain);
+        }
+      });
+      show("protected long of a superclass instance", new Step() {
+        public Object run() {
+          return guardedLong.get(plain);
+        }
+      });
+      show("protected reference of a superclass instance", new Step() {
+        public Object run() {
+          guardedText.set(plain, "x");
+          return "set";
+        }
+      });
+      try {
+        guarded.get(null);
+      } catch (RuntimeException e) {
+        System.out.println("protected int of null: " + e.getClass().getName());
+      }
+      try {
+        AtomicIntegerFieldUpdater.newUpdater(pa.Volatiles.class, "packaged");
+        System.out.println("package field from another package accepted");
+      } catch (RuntimeException e) {
+        System.out.println("package field from another package: " + e.getMessage());
+      }
+    }
+  }
+
   static class Counters {
     volatile int viaIntUpdater;
     volatile long viaLongUpdater;
@@ -582,6 +628,7 @@ public class AtomicsTour {
       pairs();
       adders();
       updaters();
+      VolatilesUser.run();
     }
     race(threads, ops);
   }

@@ -101,6 +101,7 @@ public abstract class AtomicIntegerFieldUpdater<T> {
     private static final Unsafe U = Unsafe.getUnsafe();
     private final long offset;
     private final Class<?> receiver;
+    private final Class<?> tclass;
 
     Checked(Class<T> tclass, String fieldName, Class<?> caller) {
       Field f = FieldChecks.find(tclass, fieldName, caller);
@@ -108,13 +109,14 @@ public abstract class AtomicIntegerFieldUpdater<T> {
         throw new IllegalArgumentException("Must be integer type");
       }
       FieldChecks.checkModifiers(f);
+      this.tclass = tclass;
       receiver = FieldChecks.receiverClass(f, tclass, caller);
       offset = U.objectFieldOffset(f);
     }
 
     private void check(T obj) {
       if (!receiver.isInstance(obj)) {
-        throw new ClassCastException();
+        throw FieldChecks.receiverFailure(receiver, tclass, obj);
       }
     }
 

@@ -76,6 +76,7 @@ public abstract class AtomicReferenceFieldUpdater<T, V> {
     private static final Unsafe U = Unsafe.getUnsafe();
     private final long offset;
     private final Class<?> receiver;
+    private final Class<?> tclass;
     private final Class<V> vclass;
 
     Checked(Class<T> tclass, Class<V> vclass, String fieldName, Class<?> caller) {
@@ -88,13 +89,14 @@ public abstract class AtomicReferenceFieldUpdater<T, V> {
       }
       FieldChecks.checkModifiers(f);
       this.vclass = vclass;
+      this.tclass = tclass;
       receiver = FieldChecks.receiverClass(f, tclass, caller);
       offset = U.objectFieldOffset(f);
     }
 
     private void check(T obj) {
       if (!receiver.isInstance(obj)) {
-        throw new ClassCastException();
+        throw FieldChecks.receiverFailure(receiver, tclass, obj);
       }
     }
 

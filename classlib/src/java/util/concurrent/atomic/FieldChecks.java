@@ -46,6 +46,23 @@ final class FieldChecks {
     return tclass;
   }
 
+  /**
+   * Raises the failure of an update of obj, which is not of the receiver class: a
+   * ClassCastException, or for a protected field reached from a subclass in another package, an
+   * IllegalAccessException (wrapped) naming that subclass (a NullPointerException for null).
+   */
+  static RuntimeException receiverFailure(Class<?> receiver, Class<?> tclass, Object obj) {
+    if (receiver == tclass) {
+      return new ClassCastException();
+    }
+    if (obj == null) {
+      return new NullPointerException();
+    }
+    return new RuntimeException(new IllegalAccessException("Class " + receiver.getName()
+        + " can not access a protected member of class " + tclass.getName()
+        + " using an instance of " + obj.getClass().getName()));
+  }
+
   private static boolean samePackage(Class<?> a, Class<?> b) {
     if (a.getClassLoader() != b.getClassLoader()) {
       return false;
