@@ -181,6 +181,16 @@ CASES = [
     {"name": "handle-races", "main": "HandleRaces"},
     {"name": "call-sites", "main": "CallSites"},
     {"name": "runtime-raises", "main": "RuntimeRaises"},
+    # java.util.concurrent.atomic: every member on one thread, the field updaters' checks and
+    # texts, then counters over every class raced by 8, then 32 threads; totals are exact.
+    {"name": "atomics", "main": "AtomicsTour"},
+    {"name": "atomics-race-32", "main": "AtomicsTour", "args": ["32", "20000"]},
+    # java.util.concurrent.locks, TimeUnit and the package's exceptions: tables, fixed hand-off
+    # sequences, timed waits that run out, interrupts, then locks raced by 8, 16 and 32 threads
+    # under a watchdog that ends the run with status 3 when nothing moves for 30 s.
+    {"name": "locks", "main": "LocksTour"},
+    {"name": "locks-race-16", "main": "LocksTour", "args": ["16", "20000"]},
+    {"name": "locks-race-32", "main": "LocksTour", "args": ["32", "10000"]},
     {"name": "threads", "main": "Threads"},
     # Thread.suspend around System.gc() while the suspended thread allocates; a hang is killed
     # after the time-out and fails.

@@ -37,6 +37,8 @@ public class Thread implements Runnable {
   ThreadLocal.Values threadLocals;
   /** Its InheritableThreadLocal values, copied from its parent's at creation. */
   ThreadLocal.Values inheritableThreadLocals;
+  /** What the thread is parked on, set and read by java.util.concurrent.locks.LockSupport. */
+  volatile Object parkBlocker;
 
   private static int threadInitNumber;
   private static long threadSeqNumber;
