@@ -393,6 +393,51 @@ public class StreamPipelines {
     hm.put("two", 2);
     show("hashmap-values", hm.values().stream().sorted().collect(Collectors.toList()));
     show("optional", Optional.of(3).map(x -> x + 1));
+    // Characteristics of the collections' own spliterators.
+    HashMap<String, Integer> hm3 = new HashMap<>();
+    LinkedHashMap<String, Integer> lhm = new LinkedHashMap<>();
+    TreeMap<String, Integer> tm = new TreeMap<>();
+    TreeMap<String, Integer> rtm = new TreeMap<>(REVERSE);
+    for (String w : words()) {
+      hm3.put(w, w.length());
+      lhm.put(w, w.length());
+      tm.put(w, w.length());
+      rtm.put(w, w.length());
+    }
+    List<Object[]> views = Arrays.asList(
+        new Object[] {"hashmap-keys", hm3.keySet()}, new Object[] {"hashmap-values", hm3.values()},
+        new Object[] {"hashmap-entries", hm3.entrySet()},
+        new Object[] {"linked-keys", lhm.keySet()}, new Object[] {"linked-values", lhm.values()},
+        new Object[] {"linked-entries", lhm.entrySet()},
+        new Object[] {"hashset", new HashSet<>(words())},
+        new Object[] {"linkedhashset", new java.util.LinkedHashSet<>(words())},
+        new Object[] {"treemap-keys", tm.keySet()}, new Object[] {"treemap-values", tm.values()},
+        new Object[] {"treemap-entries", tm.entrySet()},
+        new Object[] {"treemap-head-keys", tm.headMap("fig").keySet()},
+        new Object[] {"treemap-descending-keys", tm.descendingKeySet()},
+        new Object[] {"treeset", new TreeSet<>(words())},
+        new Object[] {"treeset-sub", new TreeSet<>(words()).subSet("b", "g")},
+        new Object[] {"arraylist", new ArrayList<>(words())},
+        new Object[] {"linkedlist", new LinkedList<>(words())},
+        new Object[] {"arraydeque", new ArrayDeque<>(words())},
+        new Object[] {"aslist", words()});
+    for (Object[] v : views) {
+      java.util.Collection<?> c = (java.util.Collection<?>) v[1];
+      Spliterator<?> sp = c.spliterator();
+      StringBuilder elems = new StringBuilder();
+      sp.forEachRemaining(e -> elems.append(e).append(' '));
+      show("chars " + v[0], Integer.toHexString(c.spliterator().characteristics()) + " "
+          + elems.toString().trim());
+    }
+    show("treemap-key-comparator", tm.keySet().spliterator().getComparator() + " "
+        + (rtm.keySet().spliterator().getComparator() == REVERSE));
+    Spliterator<Map.Entry<String, Integer>> es = rtm.entrySet().spliterator();
+    Map.Entry<String, Integer> first = rtm.firstEntry();
+    Map.Entry<String, Integer> last = rtm.lastEntry();
+    show("treemap-entry-comparator", Integer.signum(es.getComparator().compare(first, last)));
+    Spliterator<Map.Entry<String, Integer>> nes = tm.entrySet().spliterator();
+    show("treemap-entry-natural", Integer.signum(nes.getComparator().compare(tm.firstEntry(),
+        tm.lastEntry())));
     ArrayList<Integer> al = new ArrayList<>(Arrays.asList(1, 2, 3, 4, 5, 6, 7));
     Spliterator<Integer> als = al.spliterator();
     Spliterator<Integer> alh = als.trySplit();

@@ -49,6 +49,16 @@ public final class Spliterators {
     return new IteratorSpliterator<T>(c, null, -1, characteristics, true);
   }
 
+  /** A collection's spliterator with exactly these characteristics, for the collections whose
+   * spliterators java gives other characteristics than spliterator(Collection, int) adds. */
+  static <T> Spliterator<T> exact(Collection<? extends T> c, int characteristics,
+      Comparator<? super T> comparator) {
+    IteratorSpliterator<T> s = new IteratorSpliterator<T>(c, null, -1, 0, false);
+    s.exactCharacteristics = characteristics;
+    s.comparator = comparator;
+    return s;
+  }
+
   static <T> Spliterator<T> sortedSetSpliterator(SortedSet<T> set) {
     IteratorSpliterator<T> s = new IteratorSpliterator<T>(set, null, -1,
         Spliterator.DISTINCT | Spliterator.SORTED | Spliterator.ORDERED, true);
@@ -191,6 +201,7 @@ public final class Spliterators {
     private final int characteristics;
     private int batch;
     private Comparator<? super T> comparator;
+    private int exactCharacteristics = -1;
 
     IteratorSpliterator(Collection<? extends T> collection, Iterator<? extends T> it, long size,
         int characteristics, boolean sized) {
@@ -263,7 +274,7 @@ public final class Spliterators {
 
     @Override
     public int characteristics() {
-      return characteristics;
+      return exactCharacteristics >= 0 ? exactCharacteristics : characteristics;
     }
 
     @Override
