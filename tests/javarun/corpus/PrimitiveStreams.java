@@ -30,6 +30,37 @@ public class PrimitiveStreams {
     doubles();
     conversions();
     members();
+    archives();
+  }
+
+  static void archives() {
+    try {
+      java.io.File f = java.io.File.createTempFile("streams", ".jar");
+      f.deleteOnExit();
+      try (java.util.zip.ZipOutputStream out = new java.util.zip.ZipOutputStream(
+          new java.io.FileOutputStream(f))) {
+        for (String name : new String[] {"b/two.txt", "a/one.txt", "c/", "c/three.txt"}) {
+          out.putNextEntry(new java.util.zip.ZipEntry(name));
+          out.write(name.getBytes("UTF-8"));
+          out.closeEntry();
+        }
+      }
+      java.util.zip.ZipFile zip = new java.util.zip.ZipFile(f);
+      show("zip-stream", zip.stream().map(java.util.zip.ZipEntry::getName)
+          .collect(Collectors.toList()));
+      show("zip-stream-filter", zip.stream().filter(e -> !e.isDirectory()).mapToLong(
+          java.util.zip.ZipEntry::getSize).sum());
+      java.util.stream.Stream<? extends java.util.zip.ZipEntry> open = zip.stream();
+      zip.close();
+      fails("zip-closed", () -> open.count());
+      fails("zip-closed-stream", () -> zip.stream());
+      try (java.util.jar.JarFile jar = new java.util.jar.JarFile(f)) {
+        show("jar-stream", jar.stream().map(e -> e.getClass().getSuperclass().getSimpleName()
+            + ":" + e.getName()).sorted().collect(Collectors.joining(" ")));
+      }
+    } catch (java.io.IOException e) {
+      show("archives", e);
+    }
   }
 
   static void members() {
