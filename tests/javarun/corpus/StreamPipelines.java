@@ -420,7 +420,20 @@ public class StreamPipelines {
         new Object[] {"arraylist", new ArrayList<>(words())},
         new Object[] {"linkedlist", new LinkedList<>(words())},
         new Object[] {"arraydeque", new ArrayDeque<>(words())},
-        new Object[] {"aslist", words()});
+        new Object[] {"aslist", words()},
+        new Object[] {"priorityqueue", new java.util.PriorityQueue<>(words())},
+        new Object[] {"vector", new java.util.Vector<>(words())},
+        new Object[] {"unmodifiable-list", Collections.unmodifiableList(new ArrayList<>(words()))},
+        new Object[] {"unmodifiable-set", Collections.unmodifiableSet(new HashSet<>(words()))},
+        new Object[] {"unmodifiable-sorted", Collections.unmodifiableSortedSet(
+            new TreeSet<>(words()))},
+        new Object[] {"unmodifiable-entries", Collections.unmodifiableMap(tm).entrySet()},
+        new Object[] {"synchronized-list", Collections.synchronizedList(new ArrayList<>(words()))},
+        new Object[] {"synchronized-set", Collections.synchronizedSet(new HashSet<>(words()))},
+        new Object[] {"checked-list", Collections.checkedList(new ArrayList<>(words()),
+            String.class)},
+        new Object[] {"checked-entries", Collections.checkedMap(tm, String.class, Integer.class)
+            .entrySet()});
     for (Object[] v : views) {
       java.util.Collection<?> c = (java.util.Collection<?>) v[1];
       Spliterator<?> sp = c.spliterator();
@@ -429,6 +442,12 @@ public class StreamPipelines {
       show("chars " + v[0], Integer.toHexString(c.spliterator().characteristics()) + " "
           + elems.toString().trim());
     }
+    Spliterator<Map.Entry<String, Integer>> ue = Collections.unmodifiableMap(tm).entrySet()
+        .spliterator();
+    fails("unmodifiable-entry-set", () -> ue.tryAdvance(e -> e.setValue(0)));
+    Spliterator<Integer> us = Collections.unmodifiableList(new ArrayList<>(Arrays.asList(1, 2, 3,
+        4))).spliterator();
+    show("unmodifiable-split", us.trySplit().estimateSize() + " " + us.estimateSize());
     show("treemap-key-comparator", tm.keySet().spliterator().getComparator() + " "
         + (rtm.keySet().spliterator().getComparator() == REVERSE));
     Spliterator<Map.Entry<String, Integer>> es = rtm.entrySet().spliterator();
