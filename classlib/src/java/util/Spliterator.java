@@ -86,9 +86,20 @@ public interface Spliterator<T> {
     }
 
     @Override
-    default void forEachRemaining(Consumer<? super Integer> action) {
-      while (tryAdvance(action)) {
+    default void forEachRemaining(final Consumer<? super Integer> action) {
+      if (action instanceof IntConsumer) {
+        forEachRemaining((IntConsumer) action);
+        return;
       }
+      if (action == null) {
+        throw new NullPointerException();
+      }
+      forEachRemaining(new IntConsumer() {
+        @Override
+        public void accept(int value) {
+          action.accept(value);
+        }
+      });
     }
   }
 
@@ -123,9 +134,20 @@ public interface Spliterator<T> {
     }
 
     @Override
-    default void forEachRemaining(Consumer<? super Long> action) {
-      while (tryAdvance(action)) {
+    default void forEachRemaining(final Consumer<? super Long> action) {
+      if (action instanceof LongConsumer) {
+        forEachRemaining((LongConsumer) action);
+        return;
       }
+      if (action == null) {
+        throw new NullPointerException();
+      }
+      forEachRemaining(new LongConsumer() {
+        @Override
+        public void accept(long value) {
+          action.accept(value);
+        }
+      });
     }
   }
 
@@ -160,9 +182,20 @@ public interface Spliterator<T> {
     }
 
     @Override
-    default void forEachRemaining(Consumer<? super Double> action) {
-      while (tryAdvance(action)) {
+    default void forEachRemaining(final Consumer<? super Double> action) {
+      if (action instanceof DoubleConsumer) {
+        forEachRemaining((DoubleConsumer) action);
+        return;
       }
+      if (action == null) {
+        throw new NullPointerException();
+      }
+      forEachRemaining(new DoubleConsumer() {
+        @Override
+        public void accept(double value) {
+          action.accept(value);
+        }
+      });
     }
   }
 }
