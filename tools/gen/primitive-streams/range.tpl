@@ -36,6 +36,23 @@
       }
 
       @Override
+      public void forEachRemaining($PConsumer action) {
+        if (action == null) {
+          throw new NullPointerException();
+        }
+        if (done) {
+          return;
+        }
+        done = true;
+        $p last = endInclusive;
+        $p value = next;
+        for (; value < last; value++) {
+          action.accept(value);
+        }
+        action.accept(last);
+      }
+
+      @Override
       public java.util.Comparator<? super $B> getComparator() {
         return null;
       }

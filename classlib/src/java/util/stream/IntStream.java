@@ -188,6 +188,23 @@ public interface IntStream extends BaseStream<Integer, IntStream> {
       }
 
       @Override
+      public void forEachRemaining(IntConsumer action) {
+        if (action == null) {
+          throw new NullPointerException();
+        }
+        if (done) {
+          return;
+        }
+        done = true;
+        int last = endInclusive;
+        int value = next;
+        for (; value < last; value++) {
+          action.accept(value);
+        }
+        action.accept(last);
+      }
+
+      @Override
       public java.util.Comparator<? super Integer> getComparator() {
         return null;
       }

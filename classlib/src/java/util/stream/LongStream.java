@@ -186,6 +186,23 @@ public interface LongStream extends BaseStream<Long, LongStream> {
       }
 
       @Override
+      public void forEachRemaining(LongConsumer action) {
+        if (action == null) {
+          throw new NullPointerException();
+        }
+        if (done) {
+          return;
+        }
+        done = true;
+        long last = endInclusive;
+        long value = next;
+        for (; value < last; value++) {
+          action.accept(value);
+        }
+        action.accept(last);
+      }
+
+      @Override
       public java.util.Comparator<? super Long> getComparator() {
         return null;
       }
