@@ -170,6 +170,11 @@ CASES = [
     {"name": "recursion", "main": "Recursion"},
     {"name": "identity", "main": "Identity"},
     {"name": "functions", "main": "Functions"},
+    # java.util.stream over objects, Collectors and the spliterators.
+    {"name": "stream-pipelines", "main": "StreamPipelines"},
+    # IntStream, LongStream and DoubleStream, and the stream members of String, BufferedReader,
+    # Pattern, Random, BitSet and Map.Entry.
+    {"name": "primitive-streams", "main": "PrimitiveStreams"},
     {"name": "method-types", "main": "MethodTypes"},
     {"name": "handle-info", "main": "HandleInfo"},
     {"name": "lambdas", "main": "Lambdas"},

@@ -297,4 +297,36 @@ public class BufferedReader extends Reader {
       }
     }
   }
+
+  /** The lines still to read, read as the stream is traversed. */
+  public java.util.stream.Stream<String> lines() {
+    java.util.Iterator<String> it = new java.util.Iterator<String>() {
+      private String next;
+
+      @Override
+      public boolean hasNext() {
+        if (next != null) {
+          return true;
+        }
+        try {
+          next = readLine();
+        } catch (IOException e) {
+          throw new UncheckedIOException(e);
+        }
+        return next != null;
+      }
+
+      @Override
+      public String next() {
+        if (next == null && !hasNext()) {
+          throw new java.util.NoSuchElementException();
+        }
+        String line = next;
+        next = null;
+        return line;
+      }
+    };
+    return java.util.stream.StreamSupport.stream(java.util.Spliterators.spliteratorUnknownSize(
+        it, java.util.Spliterator.ORDERED | java.util.Spliterator.NONNULL), false);
+  }
 }

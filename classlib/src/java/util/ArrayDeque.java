@@ -13,6 +13,11 @@ import java.util.function.Predicate;
  */
 public class ArrayDeque<E> extends AbstractCollection<E>
     implements Deque<E>, Cloneable, java.io.Serializable {
+  @Override
+  public Spliterator<E> spliterator() {
+    return Spliterators.spliterator(this, Spliterator.ORDERED | Spliterator.NONNULL);
+  }
+
   private static final long serialVersionUID = 2340985798034038923L;
 
   private static final int MIN_CAPACITY = 8;

@@ -493,4 +493,88 @@ public class ArrayList<E> extends AbstractList<E>
       }
     }
   }
+
+  @Override
+  public Spliterator<E> spliterator() {
+    return new Splitter(0, -1, 0);
+  }
+
+  /** Splits at the middle; binds its end and the expected modCount at first use. */
+  private final class Splitter implements Spliterator<E> {
+    private int index;
+    private int fence;
+    private int expectedModCount;
+
+    Splitter(int origin, int fence, int expectedModCount) {
+      this.index = origin;
+      this.fence = fence;
+      this.expectedModCount = expectedModCount;
+    }
+
+    private int fence() {
+      if (fence < 0) {
+        fence = size;
+        expectedModCount = modCount;
+      }
+      return fence;
+    }
+
+    @Override
+    public Spliterator<E> trySplit() {
+      int hi = fence();
+      int mid = (index + hi) >>> 1;
+      if (mid <= index) {
+        return null;
+      }
+      int lo = index;
+      index = mid;
+      return new Splitter(lo, mid, expectedModCount);
+    }
+
+    @Override
+    @SuppressWarnings("unchecked")
+    public boolean tryAdvance(java.util.function.Consumer<? super E> action) {
+      if (action == null) {
+        throw new NullPointerException();
+      }
+      int hi = fence();
+      if (index >= hi) {
+        return false;
+      }
+      E e = (E) elementData[index++];
+      action.accept(e);
+      if (modCount != expectedModCount) {
+        throw new ConcurrentModificationException();
+      }
+      return true;
+    }
+
+    @Override
+    @SuppressWarnings("unchecked")
+    public void forEachRemaining(java.util.function.Consumer<? super E> action) {
+      if (action == null) {
+        throw new NullPointerException();
+      }
+      int hi = fence();
+      Object[] a = elementData;
+      int i = index;
+      index = hi;
+      for (; i < hi; i++) {
+        action.accept((E) a[i]);
+      }
+      if (modCount != expectedModCount) {
+        throw new ConcurrentModificationException();
+      }
+    }
+
+    @Override
+    public long estimateSize() {
+      return fence() - index;
+    }
+
+    @Override
+    public int characteristics() {
+      return Spliterator.ORDERED | Spliterator.SIZED | Spliterator.SUBSIZED;
+    }
+  }
 }

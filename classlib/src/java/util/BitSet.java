@@ -506,4 +506,29 @@ public class BitSet implements Cloneable, java.io.Serializable {
     }
     return b.append('}').toString();
   }
+
+  /** The indices of the set bits, in ascending order. */
+  public java.util.stream.IntStream stream() {
+    final BitSet bits = this;
+    PrimitiveIterator.OfInt it = new PrimitiveIterator.OfInt() {
+      private int next = bits.nextSetBit(0);
+
+      @Override
+      public boolean hasNext() {
+        return next >= 0;
+      }
+
+      @Override
+      public int nextInt() {
+        if (next < 0) {
+          throw new NoSuchElementException();
+        }
+        int value = next;
+        next = value == Integer.MAX_VALUE ? -1 : bits.nextSetBit(value + 1);
+        return value;
+      }
+    };
+    return java.util.stream.StreamSupport.intStream(Spliterators.spliterator(it, cardinality(),
+        Spliterator.ORDERED | Spliterator.DISTINCT | Spliterator.SORTED), false);
+  }
 }

@@ -369,6 +369,13 @@ public class Collections {
   static class UnmodifiableCollection<E> implements Collection<E>, java.io.Serializable {
     final Collection<? extends E> c;
 
+    /** The wrapped collection's spliterator: it cannot change the collection. */
+    @Override
+    @SuppressWarnings("unchecked")
+    public Spliterator<E> spliterator() {
+      return (Spliterator<E>) c.spliterator();
+    }
+
     UnmodifiableCollection(Collection<? extends E> c) {
       if (c == null) {
         throw new NullPointerException();
@@ -703,6 +710,12 @@ public class Collections {
     final List<E> list;
     final Object mutex;
 
+    /** The wrapped list's own, not synchronized: the caller holds the lock. */
+    @Override
+    public Spliterator<E> spliterator() {
+      return list.spliterator();
+    }
+
     SynchronizedList(List<E> list) {
       this.list = Objects.requireNonNull(list);
       this.mutex = this;
@@ -767,6 +780,18 @@ public class Collections {
 
   /** The entry set of a read-only map: its entries refuse setValue too. */
   static final class UnmodifiableEntrySet<K, V> extends UnmodifiableSet<Map.Entry<K, V>> {
+    /** Over this set's iterator, whose entries refuse setValue, with the wrapped set's
+     * characteristics and comparator. */
+    @Override
+    @SuppressWarnings("unchecked")
+    public Spliterator<Map.Entry<K, V>> spliterator() {
+      Spliterator<Map.Entry<K, V>> backing = (Spliterator<Map.Entry<K, V>>) c.spliterator();
+      int characteristics = backing.characteristics();
+      Comparator<? super Map.Entry<K, V>> order =
+          (characteristics & Spliterator.SORTED) != 0 ? backing.getComparator() : null;
+      return Spliterators.exact(this, characteristics, order);
+    }
+
     UnmodifiableEntrySet(Set<Map.Entry<K, V>> s) {
       super(s);
     }
@@ -1407,6 +1432,12 @@ public class Collections {
     final Collection<E> c;
     final Object mutex;
 
+    /** The wrapped collection's own, not synchronized: the caller holds the lock. */
+    @Override
+    public Spliterator<E> spliterator() {
+      return c.spliterator();
+    }
+
     SynchronizedCollection(Collection<E> c) {
       this.c = Objects.requireNonNull(c);
       this.mutex = this;
@@ -1776,6 +1807,12 @@ public class Collections {
   static class CheckedCollection<E> implements Collection<E>, java.io.Serializable {
     final Collection<E> c;
     final Class<E> type;
+
+    /** The wrapped collection's spliterator: traversal adds nothing to check. */
+    @Override
+    public Spliterator<E> spliterator() {
+      return c.spliterator();
+    }
 
     CheckedCollection(Collection<E> c, Class<E> type) {
       this.c = Objects.requireNonNull(c, "c");

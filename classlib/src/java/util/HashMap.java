@@ -511,6 +511,14 @@ public class HashMap<K, V> extends AbstractMap<K, V>
   }
 
   final class KeySet extends AbstractSet<K> {
+
+    @Override
+    public Spliterator<K> spliterator() {
+      if (HashMap.this instanceof LinkedHashMap) {
+        return Spliterators.spliterator(this, Spliterator.SIZED | Spliterator.ORDERED | Spliterator.DISTINCT);
+      }
+      return Spliterators.exact(this, Spliterator.SIZED | Spliterator.DISTINCT, null);
+    }
     @Override
     public int size() {
       return size;
@@ -548,6 +556,14 @@ public class HashMap<K, V> extends AbstractMap<K, V>
   }
 
   final class Values extends AbstractCollection<V> {
+
+    @Override
+    public Spliterator<V> spliterator() {
+      if (HashMap.this instanceof LinkedHashMap) {
+        return Spliterators.spliterator(this, Spliterator.SIZED | Spliterator.ORDERED);
+      }
+      return Spliterators.exact(this, Spliterator.SIZED, null);
+    }
     @Override
     public int size() {
       return size;
@@ -580,6 +596,14 @@ public class HashMap<K, V> extends AbstractMap<K, V>
   }
 
   final class EntrySet extends AbstractSet<Map.Entry<K, V>> {
+
+    @Override
+    public Spliterator<Map.Entry<K, V>> spliterator() {
+      if (HashMap.this instanceof LinkedHashMap) {
+        return Spliterators.spliterator(this, Spliterator.SIZED | Spliterator.ORDERED | Spliterator.DISTINCT);
+      }
+      return Spliterators.exact(this, Spliterator.SIZED | Spliterator.DISTINCT, null);
+    }
     @Override
     public int size() {
       return size;

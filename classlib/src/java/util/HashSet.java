@@ -2,6 +2,11 @@ package java.util;
 
 /** A set over the keys of a HashMap: its iteration order is the map's. */
 public class HashSet<E> extends AbstractSet<E> implements Set<E>, Cloneable, java.io.Serializable {
+  @Override
+  public Spliterator<E> spliterator() {
+    return Spliterators.exact(this, Spliterator.SIZED | Spliterator.DISTINCT, null);
+  }
+
   private static final Object PRESENT = new Object();
 
   private transient HashMap<E, Object> map;

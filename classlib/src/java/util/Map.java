@@ -43,6 +43,48 @@ public interface Map<K, V> {
 
     @Override
     int hashCode();
+
+    static <K extends Comparable<? super K>, V> Comparator<Map.Entry<K, V>> comparingByKey() {
+      return new Comparator<Map.Entry<K, V>>() {
+        @Override
+        public int compare(Map.Entry<K, V> a, Map.Entry<K, V> b) {
+          return a.getKey().compareTo(b.getKey());
+        }
+      };
+    }
+
+    static <K, V extends Comparable<? super V>> Comparator<Map.Entry<K, V>> comparingByValue() {
+      return new Comparator<Map.Entry<K, V>>() {
+        @Override
+        public int compare(Map.Entry<K, V> a, Map.Entry<K, V> b) {
+          return a.getValue().compareTo(b.getValue());
+        }
+      };
+    }
+
+    static <K, V> Comparator<Map.Entry<K, V>> comparingByKey(final Comparator<? super K> cmp) {
+      if (cmp == null) {
+        throw new NullPointerException();
+      }
+      return new Comparator<Map.Entry<K, V>>() {
+        @Override
+        public int compare(Map.Entry<K, V> a, Map.Entry<K, V> b) {
+          return cmp.compare(a.getKey(), b.getKey());
+        }
+      };
+    }
+
+    static <K, V> Comparator<Map.Entry<K, V>> comparingByValue(final Comparator<? super V> cmp) {
+      if (cmp == null) {
+        throw new NullPointerException();
+      }
+      return new Comparator<Map.Entry<K, V>>() {
+        @Override
+        public int compare(Map.Entry<K, V> a, Map.Entry<K, V> b) {
+          return cmp.compare(a.getValue(), b.getValue());
+        }
+      };
+    }
   }
 
   @Override

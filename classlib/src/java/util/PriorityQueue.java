@@ -9,6 +9,11 @@ import java.util.function.Predicate;
  * left child on ties and stops at the first element not greater, as java's does.
  */
 public class PriorityQueue<E> extends AbstractQueue<E> implements java.io.Serializable {
+  @Override
+  public Spliterator<E> spliterator() {
+    return Spliterators.spliterator(this, Spliterator.NONNULL);
+  }
+
   private static final long serialVersionUID = -7720805057305804111L;
 
   private static final int DEFAULT_CAPACITY = 11;

@@ -12,6 +12,16 @@ import java.util.function.BiFunction;
  */
 public class TreeMap<K, V> extends AbstractMap<K, V>
     implements NavigableMap<K, V>, Cloneable, java.io.Serializable {
+  /** The order of entries by their keys' natural order, for the entry set's spliterator. */
+  private static final Comparator<Map.Entry<Object, Object>> NATURAL_ENTRY_ORDER =
+      new Comparator<Map.Entry<Object, Object>>() {
+        @Override
+        @SuppressWarnings("unchecked")
+        public int compare(Map.Entry<Object, Object> a, Map.Entry<Object, Object> b) {
+          return ((Comparable<Object>) a.getKey()).compareTo(b.getKey());
+        }
+      };
+
   private static final long serialVersionUID = 919286545866124006L;
 
   private final Comparator<? super K> comparator;
@@ -707,6 +717,11 @@ public class TreeMap<K, V> extends AbstractMap<K, V>
             }
 
             @Override
+            public Spliterator<V> spliterator() {
+              return Spliterators.exact(this, Spliterator.SIZED | Spliterator.ORDERED, null);
+            }
+
+            @Override
             public int size() {
               return size;
             }
@@ -744,6 +759,16 @@ public class TreeMap<K, V> extends AbstractMap<K, V>
   }
 
   private final class EntrySet extends AbstractSet<Map.Entry<K, V>> {
+    @Override
+    @SuppressWarnings("unchecked")
+    public Spliterator<Map.Entry<K, V>> spliterator() {
+      Comparator<? super K> keys = comparator();
+      Comparator<Map.Entry<K, V>> order = keys != null ? Map.Entry.<K, V>comparingByKey(keys)
+          : (Comparator<Map.Entry<K, V>>) (Comparator<?>) NATURAL_ENTRY_ORDER;
+      return Spliterators.exact(this, Spliterator.SIZED | Spliterator.DISTINCT
+          | Spliterator.SORTED | Spliterator.ORDERED, order);
+    }
+
     @Override
     public Iterator<Map.Entry<K, V>> iterator() {
       return new EntryIterator<K, V>(TreeMap.this, firstNode(), null, false, false);
@@ -929,6 +954,22 @@ public class TreeMap<K, V> extends AbstractMap<K, V>
 
     KeySet(NavigableMap<E, ?> m) {
       this.m = m;
+    }
+
+    @Override
+    public Spliterator<E> spliterator() {
+      // The whole tree's keys are sized; a range's are not; a descending view is not sorted.
+      if (m instanceof TreeMap) {
+        return Spliterators.exact(this, Spliterator.SIZED | Spliterator.DISTINCT
+            | Spliterator.SORTED | Spliterator.ORDERED, comparator());
+      }
+      NavSubMap<E, ?> sub = (NavSubMap<E, ?>) m;
+      if (sub.descending) {
+        int whole = sub.fromStart && sub.toEnd ? Spliterator.SIZED : 0;
+        return Spliterators.exact(this, whole | Spliterator.DISTINCT | Spliterator.ORDERED, null);
+      }
+      return Spliterators.exact(this, Spliterator.DISTINCT | Spliterator.SORTED
+          | Spliterator.ORDERED, comparator());
     }
 
     @Override

@@ -3,6 +3,11 @@ package java.util;
 /** A sorted set over the keys of a TreeMap, or of one of its range views. */
 public class TreeSet<E> extends AbstractSet<E>
     implements NavigableSet<E>, Cloneable, java.io.Serializable {
+  @Override
+  public Spliterator<E> spliterator() {
+    return m.navigableKeySet().spliterator();
+  }
+
   private static final long serialVersionUID = -2479143000061671589L;
 
   private static final Object PRESENT = new Object();

@@ -95,6 +95,26 @@ public class JarFile extends ZipFile {
     };
   }
 
+  /** The entries in the order of the central directory, as a stream. */
+  @Override
+  public java.util.stream.Stream<JarEntry> stream() {
+    final Enumeration<JarEntry> entries = entries();
+    java.util.Iterator<JarEntry> it = new java.util.Iterator<JarEntry>() {
+      @Override
+      public boolean hasNext() {
+        return entries.hasMoreElements();
+      }
+
+      @Override
+      public JarEntry next() {
+        return entries.nextElement();
+      }
+    };
+    return java.util.stream.StreamSupport.stream(java.util.Spliterators.spliterator(it, size(),
+        java.util.Spliterator.ORDERED | java.util.Spliterator.DISTINCT
+            | java.util.Spliterator.IMMUTABLE | java.util.Spliterator.NONNULL), false);
+  }
+
   @Override
   public synchronized InputStream getInputStream(ZipEntry ze) throws IOException {
     return super.getInputStream(ze);

@@ -1065,4 +1065,9 @@ public final class Pattern implements java.io.Serializable {
     }
     return v;
   }
+
+  /** The pieces of split(input), as a stream. */
+  public java.util.stream.Stream<String> splitAsStream(CharSequence input) {
+    return java.util.Arrays.stream(split(input));
+  }
 }

@@ -133,6 +133,16 @@ public class ZipFile implements ZipConstants, Closeable {
     return new ZipEntryIterator();
   }
 
+  /** The entries in the order of the central directory, as a stream. */
+  public java.util.stream.Stream<? extends ZipEntry> stream() {
+    synchronized (this) {
+      return java.util.stream.StreamSupport.stream(java.util.Spliterators.spliterator(
+          new ZipEntryIterator(), size(), java.util.Spliterator.ORDERED
+              | java.util.Spliterator.DISTINCT | java.util.Spliterator.IMMUTABLE
+              | java.util.Spliterator.NONNULL), false);
+    }
+  }
+
   private class ZipEntryIterator implements Enumeration<ZipEntry>, Iterator<ZipEntry> {
     private int i = 0;
 

@@ -1,0 +1,2 @@
+
+  $TStream as$TStream();

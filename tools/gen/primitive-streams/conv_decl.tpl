@@ -1,0 +1,2 @@
+
+  $TStream mapTo$T($PTo$TFunction mapper);
