@@ -178,6 +178,7 @@ CASES = [
     {"name": "method-types", "main": "MethodTypes"},
     {"name": "handle-info", "main": "HandleInfo"},
     {"name": "lambdas", "main": "Lambdas"},
+    {"name": "comparator-chains", "main": "ComparatorChains"},
     {"name": "lambda-races", "main": "LambdaRaces"},
     {"name": "self-typed-lambdas", "main": "SelfTypedLambdas"},
     {"name": "serial-lambdas", "main": "SerialLambdas"},

@@ -350,7 +350,8 @@ class CorpusClasses(unittest.TestCase):
                                  "SerialLambdas.java", "MethodHandlesTour.java", "LineTraces.java",
                                  "LineTraceChains.java", "SimpleTimeZones.java", "Locales.java",
                                  "CopyOnWriteLists.java", "SkipLists.java", "ConcurrentMaps.java",
-                                 "LinkedQueues.java"})
+                                 "LinkedQueues.java", "ComparatorChains.java",
+                                 "PrimitiveStreams.java", "StreamPipelines.java"})
 
 
 class WholeRuns(unittest.TestCase):

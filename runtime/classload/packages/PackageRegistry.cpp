@@ -52,13 +52,6 @@ struct RegistryScope {
   RegistryScope& operator=(const RegistryScope&) = delete;
 };
 
-char* duplicateOrDie(const char* text, const char* what) noexcept {
-  char* copy = util::runGCSafe(
-      [&] { return memory::rtalloc::RuntimeAllocator::checkedInstance.duplicate(text); });
-  if (copy == nullptr) QKRN_OUT_OF_MEMORY("%s", what);
-  return copy;
-}
-
 void* allocateForever(uint64_t size) noexcept {
   return PackageRegistry::allocateDescriptor != nullptr ? PackageRegistry::allocateDescriptor(size)
                                                         : memory::HCA::allocate_gc_aware(size);
@@ -173,11 +166,20 @@ void PackageRegistry::registerJarPackage(uint64_t classObject, const char* jarPa
   {
     RegistryScope scope(true);
     if (PackageHashTable::find(&packages, name.chars()) == nullptr) {
-      char* nameCopy = duplicateOrDie(name.chars(), "Unable to duplicate package name");
-      char* jarCopy =
-          jarPath != nullptr ? duplicateOrDie(jarPath, "Unable to duplicate jar path") : nullptr;
-      auto* desc = static_cast<JavaPackageDesc*>(allocateForever(sizeof(JavaPackageDesc)));
+      // The descriptor lives as long as the process, and its two texts
+      // with it, in the same block right behind it.
+      const std::size_t nameBytes = std::strlen(name.chars()) + 1;
+      const std::size_t jarBytes = jarPath != nullptr ? std::strlen(jarPath) + 1 : 0;
+      auto* desc = static_cast<JavaPackageDesc*>(
+          allocateForever(sizeof(JavaPackageDesc) + nameBytes + jarBytes));
       if (desc == nullptr) QKRN_OUT_OF_MEMORY("%s", "Unable to allocate JavaPackageDesc");
+      char* nameCopy = reinterpret_cast<char*>(desc + 1);
+      std::memcpy(nameCopy, name.chars(), nameBytes);
+      char* jarCopy = nullptr;
+      if (jarPath != nullptr) {
+        jarCopy = nameCopy + nameBytes;
+        std::memcpy(jarCopy, jarPath, jarBytes);
+      }
       JavaPackageDesc::init(desc, nameCopy, jarCopy);
       desc->setRegisteredAsSystem();
       PackageHashTable::insert(&packages, desc);

@@ -580,6 +580,17 @@ public final class String implements Serializable, Comparable<String>, CharSeque
     return sb.toString();
   }
 
+  /** String declares the two streams itself, as java's String does. */
+  @Override
+  public java.util.stream.IntStream chars() {
+    return CharSequenceStreams.chars(this);
+  }
+
+  @Override
+  public java.util.stream.IntStream codePoints() {
+    return CharSequenceStreams.codePoints(this);
+  }
+
   public boolean contains(CharSequence s) {
     return indexOf(s.toString()) >= 0;
   }

@@ -1,5 +1,7 @@
 package java.util;
 
+import java.io.Serializable;
+
 /** Algorithms over collections and the views and small collections they answer. */
 public class Collections {
   private Collections() {}
@@ -210,20 +212,72 @@ public class Collections {
     return (Comparator<T>) REVERSE_ORDER;
   }
 
+  @SuppressWarnings("unchecked")
   public static <T> Comparator<T> reverseOrder(Comparator<T> cmp) {
-    if (cmp == null) {
-      return reverseOrder();
+    if (cmp == null || cmp == Comparators.NaturalOrder.INSTANCE) {
+      return (Comparator<T>) REVERSE_ORDER;
     }
-    return cmp.reversed();
+    if (cmp == REVERSE_ORDER) {
+      return (Comparator<T>) Comparators.NaturalOrder.INSTANCE;
+    }
+    if (cmp instanceof Reversed) {
+      return ((Reversed<T>) cmp).cmp;
+    }
+    return new Reversed<T>(cmp);
   }
 
-  @SuppressWarnings({"unchecked", "rawtypes"})
-  private static final Comparator<Object> REVERSE_ORDER = new Comparator<Object>() {
+  private static final Comparator<Object> REVERSE_ORDER = new ReverseNaturalOrder();
+
+  /** Comparable's order reversed; reversed again, the natural order. */
+  private static final class ReverseNaturalOrder implements Comparator<Object>, Serializable {
+    private static final long serialVersionUID = 7207038068494060240L;
+
+    @SuppressWarnings({"unchecked", "rawtypes"})
     @Override
     public int compare(Object c1, Object c2) {
       return ((Comparable) c2).compareTo(c1);
     }
-  };
+
+    @SuppressWarnings("unchecked")
+    @Override
+    public Comparator<Object> reversed() {
+      return (Comparator<Object>) (Comparator<?>) Comparators.NaturalOrder.INSTANCE;
+    }
+
+    private Object readResolve() {
+      return REVERSE_ORDER;
+    }
+  }
+
+  /** A comparator's order reversed; two are equal when they reverse equal comparators. */
+  private static final class Reversed<T> implements Comparator<T>, Serializable {
+    private static final long serialVersionUID = 4374092139857L;
+    final Comparator<T> cmp;
+
+    Reversed(Comparator<T> cmp) {
+      this.cmp = cmp;
+    }
+
+    @Override
+    public int compare(T t1, T t2) {
+      return cmp.compare(t2, t1);
+    }
+
+    @Override
+    public boolean equals(Object o) {
+      return o == this || (o instanceof Reversed && cmp.equals(((Reversed<?>) o).cmp));
+    }
+
+    @Override
+    public int hashCode() {
+      return cmp.hashCode() ^ Integer.MIN_VALUE;
+    }
+
+    @Override
+    public Comparator<T> reversed() {
+      return cmp;
+    }
+  }
 
   @SuppressWarnings("unchecked")
   public static final <T> List<T> emptyList() {
