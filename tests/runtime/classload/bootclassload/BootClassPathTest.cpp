@@ -19,6 +19,7 @@
 #include "runtime/classload/packages/PackageRegistry.h"
 #include "runtime/typedesc/classobj/ClassObject.h"
 #include "runtime/util/BStringBuffer.h"
+#include "tests/runtime/classload/packages/TestDescriptors.h"
 #include "tests/runtime/filesys/FilesysTestSupport.h"
 #include "tests/runtime/os/OsTestSupport.h"
 #include "tests/testing/ChildProcess.h"
@@ -200,7 +201,7 @@ TEST_F(BootClassPathTest, TheFirstEntryThatHasTheClassDefinesIt) {
   setPath(dir + "/:" + jar);  // a directory path ending in '/'
   using packages::PackageRegistry;
   PackageRegistry::resetForTesting();
-  PackageRegistry::allocateDescriptor = [](uint64_t size) noexcept { return std::malloc(size); };
+  PackageRegistry::allocateDescriptor = &qvm::testing::packages::allocateDescriptor;
   const uint64_t b = BootClassPathIndex::findAndDefineClass(ee(), "p.B");
   const uint64_t a = BootClassPathIndex::findAndDefineClass(ee(), "p.A");
   const uint64_t top = BootClassPathIndex::findAndDefineClass(ee(), "Top");
@@ -228,6 +229,7 @@ TEST_F(BootClassPathTest, TheFirstEntryThatHasTheClassDefinesIt) {
   EXPECT_TRUE(qr->isRegisteredAsSystem());
   PackageRegistry::resetForTesting();
   PackageRegistry::allocateDescriptor = nullptr;
+  qvm::testing::packages::freeDescriptors();
 }
 
 TEST_F(BootClassPathTest, AFailedDefinitionEndsTheSearch) {

@@ -19,6 +19,7 @@
 #include "runtime/natives/java/lang/PackageNatives.h"
 #include "runtime/typedesc/JavaPackageDesc.h"
 #include "runtime/util/BStringBuffer.h"
+#include "tests/runtime/classload/packages/TestDescriptors.h"
 #include "tests/runtime/filesys/FilesysTestSupport.h"
 #include "tests/runtime/os/OsTestSupport.h"
 
@@ -48,11 +49,12 @@ class PackageNativesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PackageRegistry::resetForTesting();
-    PackageRegistry::allocateDescriptor = [](uint64_t size) noexcept { return std::malloc(size); };
+    PackageRegistry::allocateDescriptor = &qvm::testing::packages::allocateDescriptor;
   }
   void TearDown() override {
     PackageRegistry::resetForTesting();
     PackageRegistry::allocateDescriptor = nullptr;
+    qvm::testing::packages::freeDescriptors();
   }
 
   JavaPackageDesc* add(const std::string& name, const char* jar, bool relToJre = false) {

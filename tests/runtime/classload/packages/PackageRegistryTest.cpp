@@ -20,6 +20,7 @@
 #include "runtime/util/BStringBuffer.h"
 #include "runtime/util/ModifiedUtf8.h"
 #include "runtime/util/TextScrambler.h"
+#include "tests/runtime/classload/packages/TestDescriptors.h"
 #include "tests/runtime/filesys/FilesysTestSupport.h"
 
 namespace qkrn::classload::packages {
@@ -77,7 +78,7 @@ class PackageRegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PackageRegistry::resetForTesting();
-    PackageRegistry::allocateDescriptor = [](uint64_t size) noexcept { return std::malloc(size); };
+    PackageRegistry::allocateDescriptor = &qvm::testing::packages::allocateDescriptor;
     saved = ClassLoaderUpcalls::current;
     ClassLoaderUpcalls::current = &fakeUpcalls;
     defined.clear();
@@ -88,6 +89,7 @@ class PackageRegistryTest : public ::testing::Test {
   void TearDown() override {
     PackageRegistry::resetForTesting();
     PackageRegistry::allocateDescriptor = nullptr;
+    qvm::testing::packages::freeDescriptors();
     ClassLoaderUpcalls::current = saved;
     thread::ExecEnv::setCurrent(savedThread);
   }
