@@ -2,7 +2,7 @@
 // java.nio.DirectByteBuffer over native memory through its (long, int)
 // constructor; GetDirectBufferAddress and GetDirectBufferCapacity read a
 // direct buffer's `address` and `capacity` (null and -1 for any other
-// object, as the JNI specification asks).
+// object, as JNI callers expect).
 #include <cstdint>
 
 #include "runtime/classload/LibraryObjects.h"

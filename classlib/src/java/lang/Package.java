@@ -3,8 +3,8 @@ package java.lang;
 import java.lang.annotation.Annotation;
 
 /**
- * A Java package as a class loader defined it: its name, the specification and implementation
- * texts of its manifest, and its seal base. The packages of the bootstrap loader come from the
+ * A Java package as a class loader defined it: its name, the title, version and vendor texts
+ * its manifest gives for what it implements and for its implementation, and its seal base. The packages of the bootstrap loader come from the
  * kernel's package registry; those of other loaders from their own definePackage.
  */
 public class Package implements java.lang.reflect.AnnotatedElement {
@@ -76,7 +76,7 @@ public class Package implements java.lang.reflect.AnnotatedElement {
   }
 
   /**
-   * Compares the specification version with a desired one, component by component (dotted
+   * Compares the package's declared version with a desired one, component by component (dotted
    * non-negative decimal numbers; a missing component counts as 0).
    */
   public boolean isCompatibleWith(String desired) throws NumberFormatException {

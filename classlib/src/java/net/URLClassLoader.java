@@ -92,7 +92,7 @@ public class URLClassLoader extends SecureClassLoader implements java.io.Closeab
   }
 
   /**
-   * Defines a package from a jar's manifest: each specification and implementation attribute
+   * Defines a package from a jar's manifest: each title, version and vendor attribute
    * from the package's own section, else from the main section; sealed at url when the
    * "Sealed" attribute found the same way is "true".
    */
