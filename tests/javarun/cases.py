@@ -198,6 +198,8 @@ CASES = [
     {"name": "locks-race-16", "main": "LocksTour", "args": ["16", "20000"]},
     {"name": "locks-race-32", "main": "LocksTour", "args": ["32", "10000"]},
     {"name": "threads", "main": "Threads"},
+    # Thread.getState of threads held in a monitor, wait, sleep, join and park.
+    {"name": "thread-states", "main": "ThreadStates"},
     # Thread.suspend around System.gc() while the suspended thread allocates; a hang is killed
     # after the time-out and fails.
     {"name": "suspend-collect", "main": "SuspendCollect", "args": ["400"], "options": [HEAP],

@@ -351,7 +351,7 @@ class CorpusClasses(unittest.TestCase):
                                  "LineTraceChains.java", "SimpleTimeZones.java", "Locales.java",
                                  "CopyOnWriteLists.java", "SkipLists.java", "ConcurrentMaps.java",
                                  "LinkedQueues.java", "ComparatorChains.java",
-                                 "PrimitiveStreams.java", "StreamPipelines.java"})
+                                 "PrimitiveStreams.java", "StreamPipelines.java", "ThreadStates.java"})
 
 
 class WholeRuns(unittest.TestCase):

@@ -382,15 +382,28 @@ public class Thread implements Runnable {
   }
 
   /**
-   * NEW before start, TERMINATED after the thread has ended, RUNNABLE in between (the finer
-   * states of a live thread come with the thread-management natives).
+   * The state the kernel records for the live thread (blocked on a monitor, waiting or timed
+   * waiting in wait, join, sleep or park); NEW before start and TERMINATED after the end. A
+   * started thread whose record does not exist yet is already RUNNABLE, as start() has returned.
    */
   public State getState() {
-    if (isAlive()) {
-      return State.RUNNABLE;
+    switch (getState0()) {
+      case 0:
+        return started ? State.RUNNABLE : State.NEW;
+      case 2:
+        return State.BLOCKED;
+      case 3:
+        return State.WAITING;
+      case 4:
+        return State.TIMED_WAITING;
+      case 5:
+        return State.TERMINATED;
+      default:
+        return State.RUNNABLE;
     }
-    return (started || threadStatus != 0) ? State.TERMINATED : State.NEW;
   }
+
+  private native int getState0();
 
   public static void setDefaultUncaughtExceptionHandler(UncaughtExceptionHandler eh) {
     defaultUncaughtExceptionHandler = eh;

@@ -161,6 +161,10 @@ int32_t ThreadNatives::countStackFrames(ExecEnv*, uint64_t) noexcept {
   return 0;
 }
 
+int32_t ThreadNatives::getState0(ExecEnv*, uint64_t self) noexcept {
+  return JavaThread::getThreadStatus(self);
+}
+
 uint64_t ThreadNatives::getThreads(ExecEnv* env) noexcept {
   return thread::ThreadList::toThreadArray(env);
 }

@@ -32,6 +32,9 @@ struct ThreadNatives {
   static void setPriority0(thread::ExecEnv* env, uint64_t self, int32_t priority) noexcept;
   static uint8_t holdsLock(thread::ExecEnv* env, uint64_t object) noexcept;
   static int32_t countStackFrames(thread::ExecEnv* env, uint64_t self) noexcept;
+  // The thread's state as Thread.State's ordinal: the live thread's record while it has one,
+  // else the object's own status (NEW before start, TERMINATED after its end).
+  static int32_t getState0(thread::ExecEnv* env, uint64_t self) noexcept;
   static uint64_t getThreads(thread::ExecEnv* env) noexcept;
   static void setNativeName(thread::ExecEnv* env, uint64_t self, uint64_t name) noexcept;
   static void registerNatives(thread::ExecEnv* env) noexcept;
