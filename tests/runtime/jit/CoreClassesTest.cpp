@@ -187,6 +187,10 @@ TEST_F(CoreClasses, TheCompiledCoreClassesAnswerTheTypeQueriesAsJavapListsThem) 
     const int32_t methods = q.getMethodsNum(ct);
     for (int32_t i = 0; i < methods; ++i) {
       const std::string method = qtext(q.getMethodName(ct, i));
+      // A class's copy of an interface method it inherits (0x200: String's
+      // of CharSequence's defaults, were String not to declare them) holds
+      // the method's slot; it is no declared member, and readers skip it.
+      if ((q.getMethodModifiers(ct, i) & 0x200) != 0) continue;
       members.insert("method " + method + " " + qtext(q.getMethodSig(ct, i)));
       if (method == "<clinit>") initializerLast[name] = i == methods - 1;
     }
