@@ -503,6 +503,13 @@ class Linker {
   static void writeBytes(std::ostringstream& out, const std::vector<uint8_t>& bytes, uint32_t from,
                          uint32_t to) {
     while (from < to) {
+      uint32_t zeros = 0;
+      while (from + zeros < to && bytes[from + zeros] == 0) ++zeros;
+      if (zeros >= 16 || from + zeros == to) {
+        out << "\t.zero " << zeros << "\n";
+        from += zeros;
+        continue;
+      }
       out << "\t.byte ";
       for (uint32_t i = 0; i < 16 && from < to; ++i, ++from) {
         out << (i == 0 ? "" : ",") << static_cast<int>(bytes[from]);
