@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "aot/link/DescriptorLayout.h"
+#include "aot/link/RuntimeProcedures.h"
 #include "aot/omf/OmfFormat.h"
 #include "runtime/jobject/declared/ExportedDeclarations.h"
 #include "runtime/util/ModifiedUtf8.h"
@@ -240,11 +241,53 @@ class Linker {
     return r;
   }
 
+  // A runtime entry of the kernel: inside libqkrn its own symbol (a thunk
+  // entry's thunk); from a component, a procedure of the copied slots is
+  // reached through a thunk over its slot of VR_RTMethodTable, and the
+  // data entries that are words of the component's own descriptor are
+  // those words. Anything else is not reachable.
+  void resolveRuntimeEntry(const ModuleRef& m, const std::string& name, Resolved& r) {
+    const RuntimeEntry* entry = findRuntimeEntry(name);
+    if (entry == nullptr) return;
+    const std::string address = entry->address == nullptr ? "" : entry->address;
+    if (entry->data && address.rfind("VR_ComponentDescriptor", 0) == 0) {
+      r.kind = Resolved::kLocal;
+      r.label = address;
+      return;
+    }
+    std::string reason;
+    if (options_.inKernel) {
+      if (!address.empty()) {
+        r.kind = Resolved::kLocal;
+        r.label = address;
+        return;
+      }
+      reason = "is not built in the kernel";
+    } else if (entry->data) {
+      reason = "is kernel data, which a component cannot reach";
+    } else if (entry->slot < copiedRuntimeEntries()) {
+      r.kind = Resolved::kImport;
+      r.component = "the kernel's entry table";
+      r.label = "VR_RTMethodTable+" + std::to_string(kEntryTableHeader + 8 * entry->slot);
+      return;
+    } else {
+      reason = "(entry slot " + std::to_string(entry->slot) +
+               ") lies beyond the component's copy of the entry table (" +
+               std::to_string(copiedRuntimeEntries()) + " slots)";
+    }
+    if (!options_.allowUndefined) {
+      throw LinkError(where(m) + ": runtime entry " + name + " " + reason);
+    }
+  }
+
   void resolveExternals() {
     externals_.resize(modules_.size());
     for (const ModuleRef& m : modules_) {
       for (const omf::OmfExternal& e : m.module->externals) {
         Resolved r = resolveName(m, e.name);
+        if (r.kind == Resolved::kUndefined && e.name != kLocalTypesTable) {
+          resolveRuntimeEntry(m, e.name, r);
+        }
         if (r.kind == Resolved::kUndefined && e.name != kLocalTypesTable &&
             e.name.rfind('[', 0) != 0) {
           if (!options_.allowUndefined) {

@@ -5,7 +5,9 @@
 //
 // Each fixup field becomes the expression or number its kind asks for:
 //   2       target - (field + 4) + stored; an imported target is the 6-byte
-//           `jmp [slot]` thunk over its JIMP slot
+//           `jmp [slot]` thunk over its JIMP slot, a runtime procedure the
+//           kernel's symbol inside libqkrn, else a thunk over its slot of the
+//           component's copy of the entry table (the first 148 slots)
 //   4, 9    the target's types-table index: 16-bit in the table of the
 //           module's class (4), component-wide (9; tables chain past 65,535)
 //   5       the component-wide literal number
@@ -40,6 +42,8 @@ class LinkError : public std::runtime_error {
 
 struct LinkOptions {
   bool allowUndefined = false;
+  // The output joins libqkrn: runtime entries are the kernel's own symbols.
+  bool inKernel = false;
   // Entries of one types table, entry 0 included; tables chain past it.
   uint32_t typesTableLimit = 65535;
 };

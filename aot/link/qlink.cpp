@@ -1,10 +1,11 @@
 // qlink: links object modules into one assembly file.
 //
-//   qlink [--allow-undefined] [--kit OUT.spec] -o OUT.S FILE.obj...
+//   qlink [--allow-undefined] [--kernel] [--kit OUT.spec] -o OUT.S FILE.obj...
 //
 // --kit writes the component description lines the modules need (their
 // imports' `import` and `class` lines, `export` and an `eclass` line per
-// class), for the kit's description of the component.
+// class), for the kit's description of the component. --kernel links for
+// libqkrn itself: runtime entries are the kernel's own symbols.
 // Status 0 when the output was written, 1 on a refused module (the message
 // names the file, the offset or the symbol and the reason), 2 on bad usage.
 // Each output is written to a temporary file and renamed into place; on a
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
       output = argv[++i];
     } else if (a == "--kit" && i + 1 < argc) {
       kit = argv[++i];
+    } else if (a == "--kernel") {
+      options.inKernel = true;
     } else if (a == "--allow-undefined") {
       options.allowUndefined = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -51,8 +54,9 @@ int main(int argc, char** argv) {
     }
   }
   if (output.empty() || inputs.empty()) {
-    std::fprintf(stderr,
-                 "usage: qlink [--allow-undefined] [--kit OUT.spec] -o OUT.S FILE.obj...\n");
+    std::fprintf(
+        stderr,
+        "usage: qlink [--allow-undefined] [--kernel] [--kit OUT.spec] -o OUT.S FILE.obj...\n");
     return 2;
   }
   try {

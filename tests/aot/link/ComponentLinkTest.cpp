@@ -330,17 +330,20 @@ std::vector<Module> twoClasses() {
       {"_1java_lang_Object@k", "libqkrn.so", "java.lang.Object", 0, 5},           // 5
       {"[_1p_B"},                                                                 // 6
       {"_1p_B"},                                                                  // 7
+      {"VR_NEW_REFARRAY"},                                                        // 8
   };
   a.strings = {
       {1, u"", "toString"}, {2, u"caf\u00e9\U0001F600", ""}, {1, u"", std::string(200, 'n')}};
   Bytes code(32, 0x90);
-  Seg text{omf::kCode, code, {{2, 1, E, 1}, {2, 6, E, 2}}, 4};
+  Seg text{omf::kCode, code, {{2, 1, E, 1}, {2, 6, E, 2}, {2, 11, E, 8}}, 4};
   // Two calls: the writer stores the code definition's addend (-4 for a
   // call's displacement) plus 4.
   text.bytes[0] = 0xE8;
   put(text.bytes, 1, 0, 4);
   text.bytes[5] = 0xE8;
   put(text.bytes, 6, 0, 4);
+  text.bytes[10] = 0xE8;  // a runtime procedure of the copied slots
+  put(text.bytes, 11, 0, 4);
   Seg td{omf::kDataClass,
          classDescriptor(),
          {{10, 0x20, E, 3},
@@ -416,6 +419,12 @@ TEST(ComponentLink, EveryFixupKindBecomesItsFieldInASharedComponent) {
   // Kind 2: the call to B, and the call to the import through the thunk.
   EXPECT_EQ(codeA + 5 + static_cast<int32_t>(im.read(codeA + 1, 4)), codeB);
   EXPECT_EQ(codeA + 10 + static_cast<int32_t>(im.read(codeA + 6, 4)), thunk);
+  // The runtime procedure: a thunk over its slot of the entry-table copy
+  // (slot 12, after the copy's 16-byte header).
+  const uint64_t procedure = codeA + 15 + static_cast<int32_t>(im.read(codeA + 11, 4));
+  EXPECT_EQ(im.read(procedure, 2), 0x25FFu);
+  EXPECT_EQ(procedure + 6 + static_cast<int32_t>(im.read(procedure + 2, 4)),
+            im.symbol("VR_RTMethodTable") + 16 + 8 * 12);
 
   // The types table: header before entry 0, entries by kind 4 indexes.
   const uint64_t header = table - 80;
@@ -609,6 +618,47 @@ TEST(ComponentLink, FixupsTheirFieldCannotTakeAreRefusedByName) {
     } catch (const LinkError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
           << c.what << ": " << e.what();
+    }
+  }
+}
+
+TEST(ComponentLink, RuntimeEntriesAreTheKernelsSymbolsInsideItAndSlotsOutside) {
+  auto moduleCalling = [](const std::string& entry) {
+    Module a;
+    a.className = "p/A";
+    a.externals = {{entry}};
+    Bytes code(8, 0x90);
+    code[0] = 0xE8;
+    put(code, 1, 0, 4);
+    a.segments = {{omf::kCode, code, {{2, 1, E, 1}}, 4}};
+    a.publics = {{1, "_0p_A", 0, omf::kPublicCode}};
+    return std::vector<omf::OmfFile>{omf::readOmf(build(a), "M0.obj")};
+  };
+  // Inside libqkrn a thunk entry is its thunk, called directly.
+  LinkOptions kernel;
+  kernel.inKernel = true;
+  const std::string inside = link(moduleCalling("VR_EntryPoint"), kernel).assembly;
+  EXPECT_NE(inside.find("\t.long qvm_thunk_VR_EntryPoint - . - 4 + 0\n"), std::string::npos)
+      << inside;
+  // From a component: a slot beyond the copy, and kernel data, are refused.
+  struct Case {
+    const char* entry;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"VR_MonitorEnter",
+       "M0.obj (p/A): runtime entry VR_MonitorEnter (entry slot 151) lies beyond the component's "
+       "copy of the entry table (148 slots)"},
+      {"VR_PI_DIVIDE_FOUR",
+       "M0.obj (p/A): runtime entry VR_PI_DIVIDE_FOUR is kernel data, which a component cannot "
+       "reach"},
+  };
+  for (const Case& c : cases) {
+    try {
+      link(moduleCalling(c.entry), {});
+      ADD_FAILURE() << c.entry << ": linked";
+    } catch (const LinkError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
 }

@@ -162,8 +162,8 @@ TEST(Linker, RefusalsNameTheirModuleAndReason) {
                omf::OmfError);
   // With undefined symbols allowed, an unresolved external stays one.
   std::vector<omf::OmfFile> open = {
-      file("A.obj", module("p.A", "_3a", {"VR_NEW"}, {{2, 1, omf::kTargetExternal, 1}}))};
-  EXPECT_NE(linkModules(open, {.allowUndefined = true}).find("\"VR_NEW\" - . - 4"),
+      file("A.obj", module("p.A", "_3a", {"_3elsewhere"}, {{2, 1, omf::kTargetExternal, 1}}))};
+  EXPECT_NE(linkModules(open, {.allowUndefined = true}).find("\"_3elsewhere\" - . - 4"),
             std::string::npos);
 }
 
