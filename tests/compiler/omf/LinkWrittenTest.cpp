@@ -5,7 +5,9 @@
 // reason, or linked, never a signal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -42,6 +44,15 @@ std::vector<std::vector<uint8_t>> writtenModules(const TempDir& dir) {
     r.request.provider.setJavap(QVM_JAVAP);
     EXPECT_EQ(r.run(cls), "ok") << cls;
     modules.push_back(fileBytes(dir.path + "/" + cls + ".obj"));
+    // QVM_OMF_SEEDS=<dir> keeps them as the seeds of qlink's fuzz target
+    // (tests/aot/link/fuzz/seeds).
+    if (const char* seeds = std::getenv("QVM_OMF_SEEDS")) {
+      std::string name = cls;
+      std::replace(name.begin(), name.end(), '/', '_');
+      std::ofstream(std::string(seeds) + "/" + name + ".obj", std::ios::binary)
+          .write(reinterpret_cast<const char*>(modules.back().data()),
+                 static_cast<std::streamsize>(modules.back().size()));
+    }
   }
   return modules;
 }
