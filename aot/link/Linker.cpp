@@ -456,7 +456,9 @@ class Linker {
   void numberStrings() {
     for (const ModuleRef& m : modules_) {
       for (const OmfFixup& f : m.module->fixups) {
-        const omf::OmfString& s = m.module->strings[f.index - 1];
+        if (f.kind != 5 && f.kind != 6) continue;
+        // The reader has checked the target: a string of the fixup's kind.
+        const omf::OmfString& s = m.module->strings.at(f.index - 1);
         if (f.kind == 5) {
           auto [at, fresh] =
               literals_.emplace(s.units, static_cast<uint32_t>(literalOrder_.size()));
