@@ -115,6 +115,7 @@ struct Resolved {
   size_t module = 0;  // kLocal: the defining module
   const omf::OmfPublic* symbol = nullptr;
   std::string label;                 // kLocal: the assembly expression; kUndefined: the quoted name
+  bool selfImport = false;           // kLocal: an import of the image the output joins
   std::string component, className;  // kImport
   uint32_t element = 0;              // kImport
 };
@@ -225,6 +226,16 @@ class Linker {
       return r;
     }
     for (const omf::OmfExternal& e : m.module->externals) {
+      if (e.name == name && e.import.has_value() &&
+          options_.selfComponents.count(e.import->component) != 0) {
+        // An import of the image the output joins: its symbol, which the
+        // final link defines.
+        Resolved r;
+        r.kind = Resolved::kLocal;
+        r.label = quoted(name);
+        r.selfImport = true;
+        return r;
+      }
       if (e.name == name && e.import.has_value()) {
         Resolved r;
         r.kind = Resolved::kImport;
@@ -330,7 +341,15 @@ class Linker {
     std::string elementName = name.substr(static_cast<size_t>(dimensions));
     Resolved r = resolveName(m, elementName);
     auto t = std::make_shared<TypeRef>();
-    if (r.kind == Resolved::kLocal && r.symbol->kind == omf::kPublicClass) {
+    if (r.selfImport) {
+      // An imported entry: a word of the output that holds the descriptor.
+      t->kind = TypeRef::kImported;
+      t->key = "S:" + elementName;
+      auto [cell, fresh] =
+          selfCells_.emplace(r.label, ".Lqself" + std::to_string(selfCells_.size()));
+      (void)fresh;
+      t->label = cell->second;
+    } else if (r.kind == Resolved::kLocal && r.symbol->kind == omf::kPublicClass) {
       t->kind = TypeRef::kOwn;
       t->key = "C:" + r.symbol->name;
       t->label = r.label;
@@ -718,6 +737,10 @@ class Linker {
         }
       }
     }
+    // The words that hold the descriptors of the image's own imports.
+    for (const auto& [symbol, cell] : selfCells_) {
+      out << "\t.balign 8\n" << cell << ":\t.quad " << symbol << "\n";
+    }
     // The array descriptors, one per array type of the component.
     for (const auto& [key, ref] : types_) {
       if (ref->kind != TypeRef::kArray) continue;
@@ -730,7 +753,7 @@ class Linker {
       out << "\t.byte 0, " << ref->dimensions << "\n\t.long 0\n";
       out << "\t.quad 0\n";  // nextArrayTD
       const TypeRef& e = *ref->element;
-      out << "\t.quad " << e.label << "\n";
+      out << "\t.quad " << (e.key.rfind("S:", 0) == 0 ? quoted(e.key.substr(2)) : e.label) << "\n";
       static_assert(A::elemType_OFFS == 0x18 && A::SIZE == 0x20, "array descriptor layout");
     }
   }
@@ -850,6 +873,7 @@ class Linker {
   std::map<std::string, std::map<std::string, std::set<uint32_t>>> imports_;
   std::map<std::string, std::shared_ptr<TypeRef>> types_;
   std::map<std::string, std::string> arrayLabels_;
+  std::map<std::string, std::string> selfCells_;  // symbol -> the word holding it
   std::vector<Table> tables_;
   std::map<const OmfFixup*, std::string> fixupTypes_;
   std::map<const OmfFixup*, uint32_t> fixupNumbers_;

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ struct LinkOptions {
   bool allowUndefined = false;
   // The output joins libqkrn: runtime entries are the kernel's own symbols.
   bool inKernel = false;
+  // Components whose imports are the output's own image (the image it
+  // joins): their symbols are used directly and left to the final link.
+  std::set<std::string> selfComponents = {};
   // Entries of one types table, entry 0 included; tables chain past it.
   uint32_t typesTableLimit = 65535;
 };

@@ -1,11 +1,14 @@
 // qlink: links object modules into one assembly file.
 //
-//   qlink [--allow-undefined] [--kernel] [--kit OUT.spec] -o OUT.S FILE.obj...
+//   qlink [--allow-undefined] [--kernel] [--self COMPONENT]... [--kit OUT.spec] -o OUT.S
+//   FILE.obj...
 //
 // --kit writes the component description lines the modules need (their
 // imports' `import` and `class` lines, `export` and an `eclass` line per
 // class), for the kit's description of the component. --kernel links for
-// libqkrn itself: runtime entries are the kernel's own symbols.
+// libqkrn itself: runtime entries are the kernel's own symbols, and imports
+// of "libqkrn.so" its own symbols; --self names another component whose
+// imports are the output's own image.
 // Status 0 when the output was written, 1 on a refused module (the message
 // names the file, the offset or the symbol and the reason), 2 on bad usage.
 // Each output is written to a temporary file and renamed into place; on a
@@ -44,6 +47,9 @@ int main(int argc, char** argv) {
       kit = argv[++i];
     } else if (a == "--kernel") {
       options.inKernel = true;
+      options.selfComponents.insert("libqkrn.so");
+    } else if (a == "--self" && i + 1 < argc) {
+      options.selfComponents.insert(argv[++i]);
     } else if (a == "--allow-undefined") {
       options.allowUndefined = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -54,9 +60,9 @@ int main(int argc, char** argv) {
     }
   }
   if (output.empty() || inputs.empty()) {
-    std::fprintf(
-        stderr,
-        "usage: qlink [--allow-undefined] [--kernel] [--kit OUT.spec] -o OUT.S FILE.obj...\n");
+    std::fprintf(stderr,
+                 "usage: qlink [--allow-undefined] [--kernel] [--self COMPONENT]... [--kit "
+                 "OUT.spec] -o OUT.S FILE.obj...\n");
     return 2;
   }
   try {

@@ -622,6 +622,27 @@ TEST(ComponentLink, FixupsTheirFieldCannotTakeAreRefusedByName) {
   }
 }
 
+TEST(ComponentLink, ImportsOfTheImageTheOutputJoinsAreItsOwnSymbols) {
+  std::vector<omf::OmfFile> files;
+  std::vector<Module> modules = twoClasses();
+  for (size_t i = 0; i < modules.size(); ++i) {
+    files.push_back(omf::readOmf(build(modules[i]), "M" + std::to_string(i) + ".obj"));
+  }
+  LinkOptions options;
+  options.allowUndefined = true;
+  options.selfComponents = {"libqkrn.so"};
+  LinkResult linked = link(files, options);
+  // The call is direct; the types table's entry is a word holding the
+  // descriptor; the code-table word is an RVA of the symbol; no JIMP slot.
+  EXPECT_NE(linked.assembly.find("\t.long \"_2java_lang_Object_hashCode@k\" - . - 4 + 0\n"),
+            std::string::npos);
+  EXPECT_NE(linked.assembly.find(":\t.quad \"_1java_lang_Object@k\"\n"), std::string::npos);
+  EXPECT_NE(linked.assembly.find(":\t.quad \"_2java_lang_Object_hashCode@k\" - . + 0\n"),
+            std::string::npos);
+  EXPECT_EQ(linked.assembly.find("qvm.jimp:"), std::string::npos);
+  EXPECT_EQ(linked.kitLines.find("import"), std::string::npos) << linked.kitLines;
+}
+
 TEST(ComponentLink, RuntimeEntriesAreTheKernelsSymbolsInsideItAndSlotsOutside) {
   auto moduleCalling = [](const std::string& entry) {
     Module a;

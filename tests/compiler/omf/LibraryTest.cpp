@@ -117,7 +117,13 @@ void writeAndReadBack(const std::vector<std::string>& classes, const std::vector
   // The shard's modules link (every descriptor against its declared
   // layout, every fixup kind) and GNU as takes the result.
   try {
-    link::LinkResult linked = link::link(files, {.allowUndefined = true});
+    // The library and the fake kernel's runtime classes are one image,
+    // libqkrn, as in the build.
+    link::LinkOptions options;
+    options.allowUndefined = true;
+    options.inKernel = true;
+    options.selfComponents = {"compiled-component", "rt-component"};
+    link::LinkResult linked = link::link(files, options);
     std::ofstream(dir.path + "/linked.S") << linked.assembly;
     const std::string command =
         "as --64 -o " + dir.path + "/linked.o " + dir.path + "/linked.S 2>&1 | head -5";
