@@ -67,3 +67,12 @@ foreach(target fuzz_FrontReader fuzz_FrontNames)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   add_dependencies(qvm_fuzzers ${target})
 endforeach()
+
+# qlink's reader and linker over object-module files. Seeds: modules the
+# writer made (tests/aot/link/fuzz/seeds):
+#   build/fuzz/bin/fuzz_QlinkReader -max_len=65536 -rss_limit_mb=1024 <corpus dir> \
+#       tests/aot/link/fuzz/seeds
+add_executable(fuzz_QlinkReader tests/aot/link/fuzz/QlinkReaderFuzzTarget.cpp)
+target_link_libraries(fuzz_QlinkReader PRIVATE qvm_qlink)
+target_link_options(fuzz_QlinkReader PRIVATE -fsanitize=fuzzer)
+add_dependencies(qvm_fuzzers fuzz_QlinkReader)

@@ -333,14 +333,23 @@ class Reader {
     if (s.segmentClass < kCode || s.segmentClass > kStackTrace || s.segmentClass == kDebug) {
       p.failAt(at, "segment class " + std::to_string(s.segmentClass));
     }
+    at = p.position();
     s.size = p.u32("segment size");
-    if (s.size > 0x40000000u) p.fail("segment size " + std::to_string(s.size));
+    if (s.size > 0x40000000u) p.failAt(at, "segment size " + std::to_string(s.size));
+    // The bytes of a segment with contents come from the file's DataRecords:
+    // one larger than the file is a lie (and is not given memory).
+    if (s.segmentClass != kBss && s.size > bytes_.size()) {
+      p.failAt(at, "segment size " + std::to_string(s.size) + " exceeds the file's " +
+                       std::to_string(bytes_.size()) + " bytes");
+    }
     at = p.position();
     s.alignmentPower = p.u8("alignment");
     if (s.alignmentPower > 12) p.failAt(at, "alignment power " + std::to_string(s.alignmentPower));
     p.end();
-    s.bytes.assign(s.size, 0);
-    s.written.assign(s.size, 0);
+    if (s.segmentClass != kBss) {
+      s.bytes.assign(s.size, 0);
+      s.written.assign(s.size, 0);
+    }
     m.segments.push_back(std::move(s));
   }
 

@@ -40,7 +40,8 @@ struct OmfSegment {
   uint8_t segmentClass = 0;
   uint32_t size = 0;
   uint8_t alignmentPower = 0;
-  std::vector<uint8_t> bytes;    // size bytes, zero where nothing was written
+  // size bytes, zero where nothing was written; empty for BSS
+  std::vector<uint8_t> bytes;
   std::vector<uint8_t> written;  // 1 where a DataRecord wrote the byte
 };
 

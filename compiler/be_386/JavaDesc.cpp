@@ -222,7 +222,9 @@ void JavaDesc::emitCodeRef(fe::IRObject* object) {
       !formMem::hasSymbol(object)) {
     formMem::setSymbol(object, formMem::handler()->createGeneratedSymbol());
   }
-  CodeDef::genFixup(object, 0, fe::pcO::isJitToMem() ? 5 : 2);
+  // A 64-bit word in both modes: the kernel relocates code-table and
+  // interface-table entries as 8-byte words.
+  CodeDef::genFixup(object, 0, 5);
 }
 
 bool JavaDesc::absentTypesReferenced() {

@@ -62,10 +62,18 @@ class DescriptionError(Exception):
 
 
 def java_hash(text):
+    """java.lang.String.hashCode of the text: over its UTF-16 units."""
     h = 0
-    for byte in text.encode("utf-8"):
-        h = (31 * h + byte) & 0xFFFFFFFF
+    units = text.encode("utf-16-le", "surrogatepass")
+    for i in range(0, len(units), 2):
+        h = (31 * h + int.from_bytes(units[i:i + 2], "little")) & 0xFFFFFFFF
     return h - (1 << 32) if h & 0x80000000 else h
+
+
+def jimp_slot_symbol(component, class_name, element):
+    """The symbol of a JIMP slot, which qlink's code reaches (the same name as
+    qvm::link::jimpSlotSymbol)."""
+    return f"qvm.jimp:{component}:{class_name}:{element}"
 
 
 def mask(data, key):
@@ -137,6 +145,7 @@ class Section:
     def __init__(self):
         self.data = bytearray()
         self.rvas = []  # (offset, symbol)
+        self.labels = []  # (offset, symbol): a hidden global symbol there
 
     def add(self, data):
         self.data.extend(data)
@@ -335,6 +344,7 @@ def build_config(description, settings):
 
 def build_imports(description, name_key):
     s = Section()
+    labelled = set()
     s.add(u32(description.import_magic))
     for name, options, classes in description.imports:
         at = len(s.data)
@@ -355,6 +365,11 @@ def build_imports(description, name_key):
             for x in elements:
                 s.add(u32(x))
             s.align(8)  # from the section start, which the kit aligns to 8
+            for i, x in enumerate(elements):
+                symbol = jimp_slot_symbol(name.decode("utf-8", "replace"), class_name, x)
+                if symbol not in labelled:
+                    labelled.add(symbol)
+                    s.labels.append((len(s.data) + 8 * i, symbol))
             s.add(b"\0" * (8 * len(elements)))
         block = len(s.data) - (at + 12)
         s.put(at + 12, options.get("blocklength", block))
@@ -400,17 +415,24 @@ def build_exports(description, name_key):
 def emit_section(out, name, flags, section, limit):
     data = section.data if limit is None else section.data[:limit]
     rvas = {offset: symbol for offset, symbol in section.rvas if offset + 4 <= len(data)}
+    labels = {}
+    for offset, symbol in section.labels:
+        if offset + 8 <= len(data):
+            labels.setdefault(offset, []).append(symbol)
     out.append(f'        .section {name},"{flags}",@progbits')
     out.append("        .p2align 3")
     out.append(f".Lqvm_{name}:")
     i = 0
     while i < len(data):
+        for symbol in labels.get(i, ()):
+            text = '"' + symbol.replace("\\", "\\\\").replace('"', '\\"') + '"'
+            out += [f"        .globl {text}", f"        .hidden {text}", f"{text}:"]
         if i in rvas:
             out.append(f"        .long {rvas[i]} - .")
             i += 4
             continue
         j = i
-        while j < len(data) and j - i < 16 and j not in rvas:
+        while j < len(data) and j - i < 16 and j not in rvas and (j == i or j not in labels):
             j += 1
         out.append("        .byte " + ", ".join(f"0x{b:02x}" for b in data[i:j]))
         i = j

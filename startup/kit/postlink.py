@@ -5,7 +5,9 @@
   linker script defines and the linker leaves as NOTYPE of size 0) become
   STT_SECTION symbols with their sections' sizes, so that the kernel finds
   them in the dynamic symbol table;
-- each export RVA field ("sym - ." as linked) becomes the symbol's RVA;
+- each export RVA field ("sym - ." as linked) becomes the symbol's RVA, and
+  so does each RVA field of qlink's output that .qvm.rva32 and .qvm.rva64
+  list (32- and 64-bit fields, "sym - . + addend" as linked);
 - the file must have DT_HASH, DT_INIT and DT_FINI (unless told otherwise),
   "config" as its last PT_LOAD, read-only, and the four symbols at their
   sections.
@@ -24,6 +26,8 @@ import sys
 import tempfile
 
 SHT_DYNSYM = 11
+SHT_NOBITS = 8
+SHF_ALLOC = 2
 STT_SECTION = 3
 PT_LOAD = 1
 PF_W = 2
@@ -149,6 +153,27 @@ def postlink(path, no_init, no_hash, dropped):
             relative = struct.unpack_from("<i", data, field)[0]
             rva = (jexport["addr"] + offset + relative) & 0xFFFFFFFF
             struct.pack_into("<I", data, field, rva)
+
+    # The RVA fields qlink writes in any section ("sym - . + addend" as
+    # linked): .qvm.rva32 and .qvm.rva64 list their link-time addresses.
+    for list_name, width in ((".qvm.rva32", 4), (".qvm.rva64", 8)):
+        listed = elf.section(list_name)
+        if listed is None:
+            continue
+        for at in range(listed["offset"], listed["offset"] + listed["size"], 8):
+            address = struct.unpack_from("<Q", data, at)[0]
+            holder = next((s for s in elf.sections
+                           if s["flags"] & SHF_ALLOC and s["type"] != SHT_NOBITS
+                           and s["addr"] <= address and address + width <= s["addr"] + s["size"]),
+                          None)
+            if holder is None:
+                raise Refused(f"RVA field at {address:#x} ({list_name}) lies in no loaded section")
+            field = holder["offset"] + address - holder["addr"]
+            fmt = "<i" if width == 4 else "<q"
+            rva = address + struct.unpack_from(fmt, data, field)[0]
+            if not 0 <= rva < (1 << (8 * width)) or (width == 4 and rva >= 1 << 32):
+                raise Refused(f"RVA field at {address:#x}: {rva:#x} does not fit in {width} bytes")
+            struct.pack_into("<I" if width == 4 else "<Q", data, field, rva)
 
     replace(path, data)
 

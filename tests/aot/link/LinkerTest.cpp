@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -162,8 +163,8 @@ TEST(Linker, RefusalsNameTheirModuleAndReason) {
                omf::OmfError);
   // With undefined symbols allowed, an unresolved external stays one.
   std::vector<omf::OmfFile> open = {
-      file("A.obj", module("p.A", "_3a", {"VR_NEW"}, {{2, 1, omf::kTargetExternal, 1}}))};
-  EXPECT_NE(linkModules(open, {.allowUndefined = true}).find("\"VR_NEW\" - . - 4"),
+      file("A.obj", module("p.A", "_3a", {"_3elsewhere"}, {{2, 1, omf::kTargetExternal, 1}}))};
+  EXPECT_NE(linkModules(open, {.allowUndefined = true}).find("\"_3elsewhere\" - . - 4"),
             std::string::npos);
 }
 
@@ -199,6 +200,14 @@ TEST(Qlink, TheCommandWritesItsOutputWholeOrNotAtAll) {
       std::system((qlink + " -o " + base + "/out.S " + base + "/A.obj " + base + "/B.obj").c_str()),
       0);
   EXPECT_TRUE(std::filesystem::exists(base + "/out.S"));
+  // With --kit, the component description lines beside it.
+  EXPECT_EQ(std::system((qlink + " --kit " + base + "/out.spec -o " + base + "/out2.S " + base +
+                         "/A.obj " + base + "/B.obj")
+                            .c_str()),
+            0);
+  std::ifstream spec(base + "/out.spec");
+  std::string lines((std::istreambuf_iterator<char>(spec)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(lines, "export\n");
   // Alone, A's external is unresolved: status 1, the reason on stderr and
   // no output.
   std::string err = run(qlink + " -o " + base + "/bad.S " + base + "/A.obj 2>&1; echo status $?");
@@ -206,6 +215,8 @@ TEST(Qlink, TheCommandWritesItsOutputWholeOrNotAtAll) {
   EXPECT_NE(err.find("status 1"), std::string::npos) << err;
   EXPECT_FALSE(std::filesystem::exists(base + "/bad.S"));
   EXPECT_FALSE(std::filesystem::exists(base + "/bad.S.tmp"));
+  err = run(qlink + " --kit " + base + "/bad.spec -o " + base + "/bad.S " + base + "/A.obj 2>&1");
+  EXPECT_FALSE(std::filesystem::exists(base + "/bad.spec"));
   // Damaged input is named with its offset.
   put("C.obj", Bytes{'Q', 'O', 'M', 'F', 14, 0, 0, 0, 0xD0});
   err = run(qlink + " -o " + base + "/bad.S " + base + "/C.obj 2>&1; echo status $?");

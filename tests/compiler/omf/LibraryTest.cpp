@@ -1,16 +1,20 @@
 // Every class of our class library (the classes packed into rt.jar) written
 // as an object module, one request per class with every other class of the
 // library answering as compiled, and each module read back by the checking
-// reader: checksums, numbering, targets in range, exports complete. The
+// reader: checksums, numbering, targets in range, exports complete; each
+// shard's modules linked by qlink and assembled by GNU as. The
 // classes are split into shards, one test each, so that ctest runs them side
 // by side.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "aot/link/Linker.h"
 #include "aot/omf/OmfFormat.h"
 #include "tests/compiler/omf/OmfTestSupport.h"
 #include "tests/compiler/testing/SharedClassFiles.h"
@@ -49,6 +53,7 @@ void writeAndReadBack(const std::vector<std::string>& classes, const std::vector
   TempDir dir;
   int written = 0;
   int refusedInBothModes = 0;
+  std::vector<OmfFile> files;
   for (size_t i = static_cast<size_t>(shard); i < classes.size(); i += kShards) {
     const std::string& cls = classes[i];
     auto serve = [&](qjit::testing::FakeTypeInfoProvider& provider) {
@@ -106,8 +111,32 @@ void writeAndReadBack(const std::vector<std::string>& classes, const std::vector
     ASSERT_TRUE(m.exportTable.has_value()) << cls;
     EXPECT_EQ(m.exportTable->classLinkName, m.linkName) << cls;
     ++written;
+    files.push_back(std::move(file));
   }
   EXPECT_GT(written, 0);
+  // The shard's modules link (every descriptor against its declared
+  // layout, every fixup kind) and GNU as takes the result.
+  try {
+    // The library and the fake kernel's runtime classes are one image,
+    // libqkrn, as in the build.
+    link::LinkOptions options;
+    options.allowUndefined = true;
+    options.inKernel = true;
+    options.selfComponents = {"compiled-component", "rt-component"};
+    link::LinkResult linked = link::link(files, options);
+    std::ofstream(dir.path + "/linked.S") << linked.assembly;
+    const std::string command =
+        "as --64 -o " + dir.path + "/linked.o " + dir.path + "/linked.S 2>&1 | head -5";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string errors;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) errors += buffer;
+    ::pclose(pipe);
+    EXPECT_EQ(errors, "");
+  } catch (const link::LinkError& e) {
+    ADD_FAILURE() << e.what();
+  }
   // The few classes neither mode compiles are named by the failures above.
   EXPECT_LT(refusedInBothModes, 4);
 }
