@@ -86,6 +86,8 @@ CASES = [
     {"name": "decimal-formats-seeded", "main": "DecimalFormats", "args": ["20261229", "3000"],
      "java_options": [COMPAT]},
     {"name": "message-formats", "main": "MessageFormats", "java_options": [COMPAT]},
+    {"name": "attributed-texts", "main": "AttributedTexts"},
+    {"name": "normalizations", "main": "Normalizations"},
     # Dates in the default time zone, chosen from TZ as java chooses it: zones with both
     # daylight-time edges, a half-hour offset and a half-hour saving, a zone that is also a
     # POSIX rule, and TZ values that name no zone (java: a fixed GMT offset, no daylight time).

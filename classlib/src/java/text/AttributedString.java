@@ -2,7 +2,6 @@ package java.text;
 
 import java.util.ArrayList;
 import java.util.Collections;
-import java.util.HashSet;
 import java.util.LinkedHashMap;
 import java.util.LinkedHashSet;
 import java.util.List;
@@ -195,12 +194,9 @@ public class AttributedString {
     if (beginIndex < 0 || endIndex > text.length() || beginIndex > endIndex) {
       throw new IllegalArgumentException("Invalid substring range");
     }
-    Set<AttributedCharacterIterator.Attribute> relevant = null;
-    if (attributes != null) {
-      relevant = new HashSet<>();
-      Collections.addAll(relevant, attributes);
-    }
-    return new RunIterator(relevant, beginIndex, endIndex);
+    // The attributes named are those the caller means to read; the runs and values the
+    // iterator answers are the text's whole, as java's are.
+    return new RunIterator(beginIndex, endIndex);
   }
 
   private static boolean same(Object a, Object b) {
@@ -209,13 +205,11 @@ public class AttributedString {
 
   /** An iterator over a range of this text; its runs are the text's, cut to the range. */
   private final class RunIterator implements AttributedCharacterIterator {
-    private final Set<Attribute> relevant;
     private final int begin;
     private final int end;
     private int pos;
 
-    RunIterator(Set<Attribute> relevant, int begin, int end) {
-      this.relevant = relevant;
+    RunIterator(int begin, int end) {
       this.begin = begin;
       this.end = end;
       this.pos = begin;
@@ -241,7 +235,7 @@ public class AttributedString {
 
     private int start(Set<? extends Attribute> keys) {
       if (pos >= end || text.isEmpty()) {
-        return pos >= end && end > begin ? startAt(end - 1, keys) : begin;
+        return end;
       }
       return startAt(pos, keys);
     }
@@ -270,7 +264,7 @@ public class AttributedString {
 
     @Override
     public int getRunStart() {
-      return start(relevant);
+      return start(null);
     }
 
     @Override
@@ -285,7 +279,7 @@ public class AttributedString {
 
     @Override
     public int getRunLimit() {
-      return limit(relevant);
+      return limit(null);
     }
 
     @Override
@@ -303,22 +297,12 @@ public class AttributedString {
       if (pos >= end || text.isEmpty()) {
         return new LinkedHashMap<>();
       }
-      Map<Attribute, Object> all = runValues(pos);
-      Map<Attribute, Object> result = new LinkedHashMap<>();
-      for (Map.Entry<Attribute, Object> e : all.entrySet()) {
-        if (relevant == null || relevant.contains(e.getKey())) {
-          result.put(e.getKey(), e.getValue());
-        }
-      }
-      return result;
+      return new LinkedHashMap<>(runValues(pos));
     }
 
     @Override
     public Object getAttribute(Attribute attribute) {
       if (pos >= end || text.isEmpty()) {
-        return null;
-      }
-      if (relevant != null && !relevant.contains(attribute)) {
         return null;
       }
       return runValues(pos).get(attribute);
@@ -329,11 +313,7 @@ public class AttributedString {
       Set<Attribute> keys = new LinkedHashSet<>();
       if (begin < end) {
         for (int r = runAt(begin); r < starts.size() && starts.get(r) < end; r++) {
-          for (Attribute k : values.get(r).keySet()) {
-            if (relevant == null || relevant.contains(k)) {
-              keys.add(k);
-            }
-          }
+          keys.addAll(values.get(r).keySet());
         }
       }
       return keys;
@@ -401,7 +381,7 @@ public class AttributedString {
 
     @Override
     public Object clone() {
-      RunIterator copy = new RunIterator(relevant, begin, end);
+      RunIterator copy = new RunIterator(begin, end);
       copy.pos = pos;
       return copy;
     }
