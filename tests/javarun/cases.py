@@ -88,6 +88,8 @@ CASES = [
     {"name": "message-formats", "main": "MessageFormats", "java_options": [COMPAT]},
     {"name": "attributed-texts", "main": "AttributedTexts"},
     {"name": "normalizations", "main": "Normalizations"},
+    {"name": "format-pattern-fuzz", "main": "FormatPatternFuzz", "args": ["45", "20000"],
+     "java_options": [COMPAT]},
     # Dates in the default time zone, chosen from TZ as java chooses it: zones with both
     # daylight-time edges, a half-hour offset and a half-hour saving, a zone that is also a
     # POSIX rule, and TZ values that name no zone (java: a fixed GMT offset, no daylight time).

@@ -16,6 +16,8 @@ final class DecimalDigits {
   int decimalAt;
   /** The exact value of a double whose digits are not exact; null when they are. */
   private BigDecimal exact;
+  /** Whether the digits are an integral double's, which java rounds up when halfway. */
+  private boolean integerRoad;
 
   /** Digits as appended by a parse, kept with their trailing zeros. */
   DecimalDigits() {}
@@ -37,6 +39,9 @@ final class DecimalDigits {
     String intPart = mantissa.substring(0, dot);
     String all = intPart + mantissa.substring(dot + 1);
     d.setDigits(all, intPart.length() + exponent);
+    // java converts an integer below 2^63 by a shorter road that does not tell its digits
+    // exact: a halfway digit then rounds up in every half mode.
+    d.integerRoad = abs < 0x1p63 && abs == Math.rint(abs);
     BigDecimal exactValue = new BigDecimal(abs);
     if (exactValue.compareTo(d.value()) != 0) {
       d.exact = exactValue;
@@ -186,7 +191,7 @@ final class DecimalDigits {
     if (c != '5') {
       return c > '5';
     }
-    if (first < count - 1) {
+    if (first < count - 1 || integerRoad) {
       return true;
     }
     if (exact != null) {

@@ -875,13 +875,12 @@ public class DecimalFormat extends NumberFormat {
         continue;
       }
       c = affixPattern.charAt(++i);
-      if (c == QUOTE) {
-        literal.append(c);
-        continue;
-      }
       appendLiteral(result, literal.toString(), localized);
       literal.setLength(0);
-      if (c == CURRENCY_SIGN) {
+      if (c == QUOTE) {
+        // A literal quote is written as two, outside the quoting of the text around it.
+        result.append("''");
+      } else if (c == CURRENCY_SIGN) {
         result.append(c);
         if (i + 1 < affixPattern.length() && affixPattern.charAt(i + 1) == CURRENCY_SIGN) {
           i++;
@@ -950,6 +949,8 @@ public class DecimalFormat extends NumberFormat {
     String exponent = localized ? symbols.getExponentSeparator() : "E";
     char minus = localized ? symbols.getMinusSign() : '-';
     boolean gotNegative = false;
+    int negativeSuffixFrom = -1;
+    int afterExponent = -1;
     decimalSeparatorAlwaysShown = false;
     isCurrencyFormat = false;
     useExponentialNotation = false;
@@ -1028,6 +1029,14 @@ public class DecimalFormat extends NumberFormat {
             } else if (ch == minus) {
               affix.append("'-");
               continue;
+            } else if (pos == afterExponent && j == 1
+                && pattern.regionMatches(pos, exponent, 0, exponent.length())) {
+              // An exponent symbol right after the exponent's digits is suffix text, and what
+              // follows it in the suffix is also the negative suffix, as java reads it.
+              affix.append(exponent);
+              pos += exponent.length() - 1;
+              negativeSuffixFrom = affix.length();
+              continue;
             }
           }
           affix.append(ch);
@@ -1088,6 +1097,7 @@ public class DecimalFormat extends NumberFormat {
             minExponentDigits++;
             pos++;
           }
+          afterExponent = pos;
           if (digitLeftCount + zeroDigitCount < 1 || minExponentDigits < 1) {
             throw new IllegalArgumentException("Malformed exponential pattern \"" + pattern + '"');
           }
@@ -1120,6 +1130,10 @@ public class DecimalFormat extends NumberFormat {
         posSuffixPattern = suffix.toString();
         negPrefixPattern = posPrefixPattern;
         negSuffixPattern = posSuffixPattern;
+        if (negativeSuffixFrom >= 0) {
+          negSuffixPattern = posSuffixPattern.substring(negativeSuffixFrom);
+          gotNegative = true;
+        }
         int digitTotalCount = digitLeftCount + zeroDigitCount + digitRightCount;
         int effectiveDecimalPos = decimalPos >= 0 ? decimalPos : digitTotalCount;
         setMinimumIntegerDigits(effectiveDecimalPos - digitLeftCount);
