@@ -88,6 +88,8 @@ CASES = [
     {"name": "message-formats", "main": "MessageFormats", "java_options": [COMPAT]},
     {"name": "attributed-texts", "main": "AttributedTexts"},
     {"name": "normalizations", "main": "Normalizations"},
+    {"name": "character-breaks", "main": "CharacterBreaks", "args": ["29", "5000"],
+     "java_options": [COMPAT]},
     {"name": "format-pattern-fuzz", "main": "FormatPatternFuzz", "args": ["45", "20000"],
      "java_options": [COMPAT]},
     # Dates in the default time zone, chosen from TZ as java chooses it: zones with both

@@ -13,7 +13,8 @@ import java.text.Normalizer.Form;
  */
 public class Normalizations {
   static final String[] TEXTS = {"", "abc", "e\u0301", "\u00e9", "A\u030a\u0301", "\u212b",
-      "\u1e9b\u0323", "\ufb01", "\u2460\u00bd", "\uac00\u11a8", "\u1100\u1161\u11a8", "\ud55c\uae00",
+      "\u1e9b\u0323", "\ufb01", "\u2460\u00bd", "\uac00\u11a8", "\u1100\u1161\u11a8",
+      "\ud55c\uae00",
       "a\u0323\u0307", "a\u0307\u0323", "q\u0307\u0323", "\u0958", "\u2126", "\u0344",
       "\u0f73", "e\u0301\u0301", "\u0041\u0316\u0301\u0300", "x\u0300\u0315\u0301",
       "\u1fb7\u0345", "\ud834\udd5e", "\ud834\udd60", "\uff76\uff9e", "\u00c5\u0327",
