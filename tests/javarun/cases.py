@@ -82,9 +82,10 @@ CASES = [
     # java.text's number side (DecimalFormat, NumberFormat, DecimalFormatSymbols of java's
     # locales, ChoiceFormat, MessageFormat): tables and seeded values against java 17 with its
     # COMPAT locale data, which is Java 8's.
-    {"name": "decimal-formats", "main": "DecimalFormats", "java_options": [COMPAT]},
+    {"name": "decimal-formats", "main": "DecimalFormats", "java_options": [COMPAT],
+     "decimal_texts": True},
     {"name": "decimal-formats-seeded", "main": "DecimalFormats", "args": ["20261229", "3000"],
-     "java_options": [COMPAT]},
+     "java_options": [COMPAT], "decimal_texts": True},
     {"name": "message-formats", "main": "MessageFormats", "java_options": [COMPAT]},
     {"name": "attributed-texts", "main": "AttributedTexts"},
     {"name": "normalizations", "main": "Normalizations"},

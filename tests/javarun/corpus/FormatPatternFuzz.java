@@ -10,7 +10,9 @@ import java.util.Random;
 /**
  * Seeded random patterns for DecimalFormat, ChoiceFormat and MessageFormat, drawn from their
  * special characters and a few letters: each pattern's exception text, or its toPattern and a
- * few formats and parses. Arguments: a seed and a count (defaults 1 and 2000).
+ * few formats and parses; then random texts parsed by number formats (BigDecimal, integer only,
+ * without grouping, odd multipliers) and a message format, with their positions. Arguments: a
+ * seed and a count (defaults 1 and 2000).
  */
 public class FormatPatternFuzz {
   static final String DECIMAL_ALPHABET = "#0,.;%\u2030\u00a4E'-x 12";
@@ -71,6 +73,34 @@ public class FormatPatternFuzz {
         b.append("! ").append(e.getMessage());
       }
       System.out.println(b);
+    }
+    parses(r, count);
+  }
+
+  /** Random texts parsed by number formats of several patterns and settings, and a message. */
+  static void parses(Random r, int count) {
+    String alphabet = "0123456789.,-E%\u2030$()\u00a4 x\u221e\ufffdeE+'\u0660";
+    String[] patterns = {"#,##0.###", "0.0%;(0.0%)", "\u00a4#,##0.00;(\u00a4#,##0.00)", "0.###E0",
+        "#,##0.###;#,##0.###-", "'x'0'y'", "#\u2030", "00.##E00;-00.##E00x"};
+    DecimalFormatSymbols us = DecimalFormatSymbols.getInstance(Locale.US);
+    MessageFormat m = new MessageFormat("{0,number}/{1}-{2,choice,0#a|1#b}", Locale.US);
+    for (int i = 0; i < count; i++) {
+      String t = random(r, alphabet, r.nextInt(12));
+      DecimalFormat d = new DecimalFormat(patterns[r.nextInt(patterns.length)], us);
+      d.setParseBigDecimal(r.nextBoolean());
+      d.setParseIntegerOnly(r.nextInt(4) == 0);
+      d.setGroupingUsed(r.nextInt(4) != 0);
+      if (r.nextInt(5) == 0) {
+        d.setMultiplier(r.nextInt(7) - 3);
+      }
+      ParsePosition pos = new ParsePosition(r.nextInt(3) == 0 ? Math.min(1, t.length()) : 0);
+      Number x = d.parse(t, pos);
+      ParsePosition mp = new ParsePosition(0);
+      Object[] o = m.parse(t, mp);
+      System.out.println("P " + i + " [" + t + "] " + x
+          + (x == null ? "" : ":" + x.getClass().getSimpleName()) + " " + pos.getIndex() + "/"
+          + pos.getErrorIndex() + " m " + (o == null ? "null" : java.util.Arrays.toString(o))
+          + " " + mp.getIndex() + "/" + mp.getErrorIndex());
     }
   }
 
