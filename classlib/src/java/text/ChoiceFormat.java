@@ -165,7 +165,7 @@ public class ChoiceFormat extends NumberFormat {
 
   @Override
   public Number parse(String text, ParsePosition status) {
-    int start = status.index;
+    int start = status.getIndex();
     int furthest = start;
     double bestNumber = Double.NaN;
     for (int i = 0; i < choiceFormats.length; i++) {
@@ -181,9 +181,9 @@ public class ChoiceFormat extends NumberFormat {
         }
       }
     }
-    status.index = furthest;
-    if (status.index == start) {
-      status.errorIndex = furthest;
+    status.setIndex(furthest);
+    if (status.getIndex() == start) {
+      status.setErrorIndex(furthest);
     }
     return Double.valueOf(bestNumber);
   }

@@ -393,7 +393,9 @@ public class DecimalFormat extends NumberFormat {
 
     @Override
     public void formatted(Format.Field field, int fieldId, int begin, int end) {
-      if (!found && pos.matches(field, fieldId)) {
+      Format.Field wanted = pos.getFieldAttribute();
+      boolean matches = wanted != null ? wanted.equals(field) : fieldId == pos.getField();
+      if (!found && matches) {
         pos.setBeginIndex(begin);
         pos.setEndIndex(end);
         found = begin != end;
@@ -455,8 +457,8 @@ public class DecimalFormat extends NumberFormat {
   @Override
   public Number parse(String text, ParsePosition pos) {
     String nan = symbols.getNaN();
-    if (text.regionMatches(pos.index, nan, 0, nan.length())) {
-      pos.index = pos.index + nan.length();
+    if (text.regionMatches(pos.getIndex(), nan, 0, nan.length())) {
+      pos.setIndex(pos.getIndex() + nan.length());
       return Double.valueOf(Double.NaN);
     }
     boolean[] status = new boolean[2];
@@ -526,7 +528,7 @@ public class DecimalFormat extends NumberFormat {
   /** Parses prefix, digits (or infinity) and suffix; status[0] positive, status[1] infinite. */
   private boolean subparse(String text, ParsePosition parsePosition, String posPrefix,
       String negPrefix, DecimalDigits digits, boolean isExponent, boolean[] status) {
-    int position = parsePosition.index;
+    int position = parsePosition.getIndex();
     int oldStart = position;
     boolean gotPositive = text.regionMatches(position, posPrefix, 0, posPrefix.length());
     boolean gotNegative = text.regionMatches(position, negPrefix, 0, negPrefix.length());
@@ -542,7 +544,7 @@ public class DecimalFormat extends NumberFormat {
     } else if (gotNegative) {
       position += negPrefix.length();
     } else {
-      parsePosition.errorIndex = position;
+      parsePosition.setErrorIndex(position);
       return false;
     }
     status[1] = false;
@@ -606,7 +608,7 @@ public class DecimalFormat extends NumberFormat {
           if (subparse(text, pos, "", Character.toString(symbols.getMinusSign()),
                   exponentDigits, true, stat)
               && exponentDigits.fitsIntoLong(stat[0], true)) {
-            position = pos.index;
+            position = pos.getIndex();
             long e = exponentDigits.getLong();
             exponent = e > Integer.MAX_VALUE / 2 ? Integer.MAX_VALUE / 2 : (int) e;
             if (!stat[0]) {
@@ -627,8 +629,8 @@ public class DecimalFormat extends NumberFormat {
       }
       digits.decimalAt += exponent;
       if (!sawDigit && digitCount == 0) {
-        parsePosition.index = oldStart;
-        parsePosition.errorIndex = oldStart;
+        parsePosition.setIndex(oldStart);
+        parsePosition.setErrorIndex(oldStart);
         return false;
       }
     }
@@ -647,17 +649,17 @@ public class DecimalFormat extends NumberFormat {
         }
       }
       if (gotPositive == gotNegative) {
-        parsePosition.errorIndex = position;
+        parsePosition.setErrorIndex(position);
         return false;
       }
-      parsePosition.index = position
-          + (gotPositive ? positiveSuffix.length() : negativeSuffix.length());
+      parsePosition.setIndex(position
+          + (gotPositive ? positiveSuffix.length() : negativeSuffix.length()));
     } else {
-      parsePosition.index = position;
+      parsePosition.setIndex(position);
     }
     status[0] = gotPositive;
-    if (parsePosition.index == oldStart) {
-      parsePosition.errorIndex = position;
+    if (parsePosition.getIndex() == oldStart) {
+      parsePosition.setErrorIndex(position);
       return false;
     }
     return true;

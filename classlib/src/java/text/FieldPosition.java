@@ -2,9 +2,9 @@ package java.text;
 
 /** Names a field of a formatted text and receives where the format put it. */
 public class FieldPosition {
-  int field;
-  int beginIndex;
-  int endIndex;
+  private final int field;
+  private int beginIndex;
+  private int endIndex;
   private final Format.Field attribute;
 
   public FieldPosition(int field) {
@@ -42,14 +42,6 @@ public class FieldPosition {
 
   public void setEndIndex(int ei) {
     endIndex = ei;
-  }
-
-  /** Whether a format's field, by attribute or by number, is the one this position names. */
-  boolean matches(Format.Field f, int fieldID) {
-    if (attribute != null) {
-      return attribute.equals(f);
-    }
-    return fieldID == field;
   }
 
   @Override

@@ -450,7 +450,7 @@ public class MessageFormat extends Format {
     }
     Object[] resultArray = new Object[maximumArgumentNumber + 1];
     int patternOffset = 0;
-    int sourceOffset = pos.index;
+    int sourceOffset = pos.getIndex();
     ParsePosition tempStatus = new ParsePosition(0);
     for (int i = 0; i <= maxOffset; i++) {
       int len = offsets[i] - patternOffset;
@@ -458,7 +458,7 @@ public class MessageFormat extends Format {
         sourceOffset += len;
         patternOffset += len;
       } else {
-        pos.errorIndex = sourceOffset;
+        pos.setErrorIndex(sourceOffset);
         return null;
       }
       if (formats[i] == null) {
@@ -470,7 +470,7 @@ public class MessageFormat extends Format {
           next = source.indexOf(pattern.substring(patternOffset, tempLength), sourceOffset);
         }
         if (next < 0) {
-          pos.errorIndex = sourceOffset;
+          pos.setErrorIndex(sourceOffset);
           return null;
         }
         String strValue = source.substring(sourceOffset, next);
@@ -479,20 +479,20 @@ public class MessageFormat extends Format {
         }
         sourceOffset = next;
       } else {
-        tempStatus.index = sourceOffset;
+        tempStatus.setIndex(sourceOffset);
         resultArray[argumentNumbers[i]] = formats[i].parseObject(source, tempStatus);
-        if (tempStatus.index == sourceOffset) {
-          pos.errorIndex = sourceOffset;
+        if (tempStatus.getIndex() == sourceOffset) {
+          pos.setErrorIndex(sourceOffset);
           return null;
         }
-        sourceOffset = tempStatus.index;
+        sourceOffset = tempStatus.getIndex();
       }
     }
     int len = pattern.length() - patternOffset;
     if (len == 0 || pattern.regionMatches(patternOffset, source, sourceOffset, len)) {
-      pos.index = sourceOffset + len;
+      pos.setIndex(sourceOffset + len);
     } else {
-      pos.errorIndex = sourceOffset;
+      pos.setErrorIndex(sourceOffset);
       return null;
     }
     return resultArray;
@@ -501,8 +501,8 @@ public class MessageFormat extends Format {
   public Object[] parse(String source) throws ParseException {
     ParsePosition pos = new ParsePosition(0);
     Object[] result = parse(source, pos);
-    if (pos.index == 0) {
-      throw new ParseException("MessageFormat parse error!", pos.errorIndex);
+    if (pos.getIndex() == 0) {
+      throw new ParseException("MessageFormat parse error!", pos.getErrorIndex());
     }
     return result;
   }

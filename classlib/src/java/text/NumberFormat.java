@@ -63,8 +63,8 @@ public abstract class NumberFormat extends Format {
   public Number parse(String source) throws ParseException {
     ParsePosition pos = new ParsePosition(0);
     Number result = parse(source, pos);
-    if (pos.index == 0) {
-      throw new ParseException("Unparseable number: \"" + source + "\"", pos.errorIndex);
+    if (pos.getIndex() == 0) {
+      throw new ParseException("Unparseable number: \"" + source + "\"", pos.getErrorIndex());
     }
     return result;
   }

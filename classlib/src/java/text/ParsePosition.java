@@ -2,8 +2,8 @@ package java.text;
 
 /** Where a parse starts, where it ended, and where it failed. */
 public class ParsePosition {
-  int index;
-  int errorIndex = -1;
+  private int index;
+  private int errorIndex = -1;
 
   public ParsePosition(int index) {
     this.index = index;
