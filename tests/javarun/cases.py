@@ -27,6 +27,8 @@ COLLECTOR_DIAGNOSTICS = ("the collector's trace and heap checker may write to st
                          "standard output and status must be java's")
 
 HEAP = "-Xmx16m"
+# java 17 with Java 8's locale data, the oracle of every locale-sensitive text.
+COMPAT = "-Djava.locale.providers=COMPAT"
 
 
 
@@ -77,6 +79,20 @@ CASES = [
     # range is an IllegalFormatArgumentIndexException (Java 8 read "%0$s" as an ordinary index),
     # and a width or precision beyond the int range is the Illegal*Exception of -2147483648.
     {"name": "formatter", "main": "FormatTables", "args": ["2000"]},
+    # java.text's number side (DecimalFormat, NumberFormat, DecimalFormatSymbols of java's
+    # locales, ChoiceFormat, MessageFormat): tables and seeded values against java 17 with its
+    # COMPAT locale data, which is Java 8's.
+    {"name": "decimal-formats", "main": "DecimalFormats", "java_options": [COMPAT],
+     "decimal_texts": True},
+    {"name": "decimal-formats-seeded", "main": "DecimalFormats", "args": ["20261229", "3000"],
+     "java_options": [COMPAT], "decimal_texts": True},
+    {"name": "message-formats", "main": "MessageFormats", "java_options": [COMPAT]},
+    {"name": "attributed-texts", "main": "AttributedTexts"},
+    {"name": "normalizations", "main": "Normalizations"},
+    {"name": "character-breaks", "main": "CharacterBreaks", "args": ["29", "5000"],
+     "java_options": [COMPAT]},
+    {"name": "format-pattern-fuzz", "main": "FormatPatternFuzz", "args": ["45", "20000"],
+     "java_options": [COMPAT]},
     # Dates in the default time zone, chosen from TZ as java chooses it: zones with both
     # daylight-time edges, a half-hour offset and a half-hour saving, a zone that is also a
     # POSIX rule, and TZ values that name no zone (java: a fixed GMT offset, no daylight time).

@@ -390,8 +390,9 @@ final class FloatingDecimal {
     return Float.intBitsToFloat((int) bits);
   }
 
+  /** java names the text without its surrounding white space. */
   private static NumberFormatException malformed(String in) {
-    return new NumberFormatException("For input string: \"" + in + "\"");
+    return new NumberFormatException("For input string: \"" + in.trim() + "\"");
   }
 
   /**
