@@ -102,6 +102,7 @@ CASES = [
     {"name": "calendars", "main": "Calendars", "env": {"TZ": "UTC"}},
     {"name": "calendars-seeded", "main": "Calendars", "args": ["3000", "7"],
      "env": {"TZ": "America/New_York"}},
+    {"name": "format-basics", "main": "FormatBasics"},
     # Locale without locale data: java's default is pinned to our "en".
     {"name": "locales", "main": "Locales",
      "java_options": ["-Duser.language=en", "-Duser.country=", "-Duser.variant="]},

@@ -20,7 +20,8 @@ import java.util.TreeMap;
  *   java -Djava.locale.providers=COMPAT CalendarNames.java OUTDIR
  * </pre>
  *
- * OUTDIR/com/corvantis/vex/data/locale/CalendarData.java holds: the locale keys
+ * OUTDIR/com/corvantis/vex/data/locale/CalendarData.java holds: the locales of
+ * Calendar.getAvailableLocales in java's order ("language_script_country_variant"), the locale keys
  * ("language_country_variant" in Java 8's codes, sorted, ROOT as ""; locales with a script are
  * left out), each locale's week data (a character
  * '0' + 16 * firstDayOfWeek + minimalDaysInFirstWeek) and calendar type ('g' gregory, 'b'
@@ -51,6 +52,15 @@ public final class CalendarNames {
       }
     }
     locales.put("", Locale.ROOT);
+    // Calendar.getAvailableLocales in java's order: language, script, country and variant.
+    StringBuilder available = new StringBuilder();
+    for (Locale l : Calendar.getAvailableLocales()) {
+      if (available.length() > 0) {
+        available.append(',');
+      }
+      available.append(l.getLanguage()).append('_').append(l.getScript()).append('_')
+          .append(l.getCountry()).append('_').append(l.getVariant());
+    }
     StringBuilder keys = new StringBuilder();
     StringBuilder weeks = new StringBuilder();
     StringBuilder types = new StringBuilder();
@@ -78,6 +88,8 @@ public final class CalendarNames {
           + System.getProperty("java.version") + " under COMPAT; do not edit. */\n");
       w.write("final class CalendarData {\n  private CalendarData() {}\n\n");
       w.write("  static String keys() {\n    return " + literal(keys.toString()) + ";\n  }\n\n");
+      w.write("  static String available() {\n    return " + literal(available.toString())
+          + ";\n  }\n\n");
       w.write("  static String weeks() {\n    return " + literal(weeks.toString()) + ";\n  }\n\n");
       w.write("  static String types() {\n    return " + literal(types.toString()) + ";\n  }\n\n");
       w.write("  static String names(int locale) {\n    switch (locale) {\n");

@@ -599,6 +599,17 @@ public class Calendars {
     System.out.println(d.getTimeInMillis() + " " + d.get(Calendar.HOUR) + " "
         + d.get(Calendar.AM_PM));
     System.out.println(Calendar.getAvailableCalendarTypes().contains("gregory"));
+    Locale[] available = Calendar.getAvailableLocales();
+    StringBuilder tags = new StringBuilder();
+    for (Locale l : available) {
+      // Java 8's "iw" and "in" are java 17's "he" and "id" (tests/javarun/divergences.txt).
+      String language = l.getLanguage().equals("iw") ? "he"
+          : l.getLanguage().equals("in") ? "id" : l.getLanguage();
+      tags.append(' ').append(language).append('_').append(l.getScript()).append('_')
+          .append(l.getCountry()).append('_').append(l.getVariant()).append('_')
+          .append(l.getUnicodeLocaleType("ca"));
+    }
+    System.out.println(available.length + tags.toString());
     // Formatter's %t over a Calendar: its own zone and fields, the Julian dates before the cutover.
     String[] zones = {"UTC", "America/New_York", "Asia/Kathmandu", "Europe/Dublin"};
     long[] times = {0L, 1604208600000L, 1583652600000L, -12219292800001L, -62198755200000L,

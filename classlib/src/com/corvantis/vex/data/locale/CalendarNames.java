@@ -49,14 +49,19 @@ public final class CalendarNames {
     return 0;
   }
 
-  /** The locales that have data of their own. */
+  /** The locales java lists as having calendar data, in its order. */
   public static Locale[] locales() {
-    String[] all = keys();
-    Locale[] out = new Locale[all.length];
-    for (int i = 0; i < all.length; i++) {
-      String[] parts = all[i].split("_", -1);
-      out[i] = new Locale(parts[0], parts.length > 1 ? parts[1] : "",
-          parts.length > 2 ? parts[2] : "");
+    String[] entries = CalendarData.available().split(",", -1);
+    Locale[] out = new Locale[entries.length];
+    for (int i = 0; i < entries.length; i++) {
+      String[] p = entries[i].split("_", -1);
+      if (p[1].isEmpty()) {
+        // The constructor gives ja_JP_JP and th_TH_TH their extensions, as java's does.
+        out[i] = new Locale(p[0], p[2], p[3]);
+      } else {
+        out[i] = new Locale.Builder().setLanguage(p[0]).setScript(p[1]).setRegion(p[2])
+            .setVariant(p[3]).build();
+      }
     }
     return out;
   }
