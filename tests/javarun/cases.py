@@ -98,10 +98,12 @@ CASES = [
                  "Nowhere/Else")),
     {"name": "time-zones-simple", "main": "SimpleTimeZones", "env": {"TZ": "UTC"}},
     # Calendar and GregorianCalendar: seeded instants, set/add/roll scripts, the cutover, week
-    # data and display names of the carried locales, Calendar.Builder; two seeds.
-    {"name": "calendars", "main": "Calendars", "env": {"TZ": "UTC"}},
+    # data and display names of the carried locales, Calendar.Builder; two seeds. The locale data
+    # are Java 8's, which java 17 gives under COMPAT.
+    {"name": "calendars", "main": "Calendars", "env": {"TZ": "UTC"},
+     "java_options": ["-Djava.locale.providers=COMPAT"]},
     {"name": "calendars-seeded", "main": "Calendars", "args": ["3000", "7"],
-     "env": {"TZ": "America/New_York"}},
+     "env": {"TZ": "America/New_York"}, "java_options": ["-Djava.locale.providers=COMPAT"]},
     {"name": "format-basics", "main": "FormatBasics"},
     # Locale without locale data: java's default is pinned to our "en".
     {"name": "locales", "main": "Locales",
