@@ -44,6 +44,7 @@ public class Calendars {
     weekData();
     setScripts();
     strictSets();
+    randomSets(random, count);
     addAndRoll(random, count);
     cutover();
     limits();
@@ -257,6 +258,55 @@ public class Calendars {
       c.setTimeInMillis(1609459200000L);
       c.set(s[0], s[1]);
       show(NAMES[s[0]] + "=" + s[1], c);
+    }
+  }
+
+  /** Ranges of the seeded values per field: mostly in range, sometimes beyond it. */
+  static final int[][] RANGES = {{0, 1}, {1, 2100}, {0, 11}, {1, 53}, {0, 6}, {1, 31}, {1, 366},
+      {1, 7}, {-1, 5}, {0, 1}, {0, 11}, {0, 23}, {0, 59}, {0, 59}, {0, 999},
+      {-43200000, 50400000}, {0, 3600000}};
+
+  /** Seeded scripts of sets, gets and clears on cleared and dated calendars, lenient or strict. */
+  static void randomSets(Random random, int count) {
+    System.out.println("== random sets");
+    for (int i = 0; i < count; i++) {
+      TimeZone zone = TimeZone.getTimeZone(ZONES[random.nextInt(ZONES.length)]);
+      String tag = LOCALES[random.nextInt(LOCALES.length)];
+      GregorianCalendar c = new GregorianCalendar(zone, Locale.forLanguageTag(tag));
+      boolean cleared = random.nextBoolean();
+      if (cleared) {
+        c.clear();
+      } else {
+        c.setTimeInMillis((long) (random.nextDouble() * 2e12));
+      }
+      boolean lenient = random.nextInt(3) != 0;
+      c.setLenient(lenient);
+      StringBuilder label = new StringBuilder(zone.getID() + " " + tag + " " + cleared + " "
+          + lenient + ":");
+      int steps = 1 + random.nextInt(5);
+      try {
+        for (int s = 0; s < steps; s++) {
+          int action = random.nextInt(10);
+          int field = random.nextInt(Calendar.ZONE_OFFSET + (random.nextInt(8) == 0 ? 2 : 0));
+          if (action < 7) {
+            int[] r = RANGES[field];
+            int value = r[0] + random.nextInt(r[1] - r[0] + 1);
+            if (random.nextInt(12) == 0) {
+              value += random.nextBoolean() ? 40 : -40;
+            }
+            c.set(field, value);
+            label.append(" set ").append(NAMES[field]).append('=').append(value);
+          } else if (action < 9) {
+            label.append(" get ").append(NAMES[field]).append('=').append(c.get(field));
+          } else {
+            c.clear(field);
+            label.append(" clear ").append(NAMES[field]);
+          }
+        }
+        System.out.println(label + " -> " + c.getTimeInMillis() + " " + fields(c));
+      } catch (IllegalArgumentException e) {
+        System.out.println(label + " -> " + describe(e));
+      }
     }
   }
 

@@ -326,10 +326,6 @@ public class GregorianCalendar extends Calendar {
    */
   private static final int[][] DATE_GROUPS = {{DAY_OF_MONTH}, {WEEK_OF_MONTH, DAY_OF_WEEK},
       {DAY_OF_WEEK_IN_MONTH, DAY_OF_WEEK}, {DAY_OF_YEAR}, {WEEK_OF_YEAR, DAY_OF_WEEK}};
-  /** The fields each way reads. */
-  private static final int[][] DATE_FIELDS = {{DAY_OF_MONTH, MONTH},
-      {WEEK_OF_MONTH, MONTH, DAY_OF_WEEK}, {DAY_OF_WEEK_IN_MONTH, MONTH, DAY_OF_WEEK},
-      {DAY_OF_YEAR}, {WEEK_OF_YEAR, DAY_OF_WEEK}};
 
   private int stampOf(int field) {
     return stamp[field];
@@ -339,24 +335,44 @@ public class GregorianCalendar extends Calendar {
     return stamp[field] == UNSET ? absent : fields[field];
   }
 
-  /** The way of naming the day chosen by the stamps: the most recent group, then its own field. */
+  /**
+   * The way of naming the day chosen by the stamps. A way ranks by the most recent of its fields
+   * when they are all set, and ties go to the way whose own field is the more recent, then to the
+   * earlier way. When no way has all its fields set, a lone week of the month, day of the week (in
+   * its first week of the month) or week of the year names the day, else the day of the month.
+   */
   private int dateGroup() {
     int best = BY_DAY_OF_MONTH;
-    int bestMax = -1;
-    int bestOwn = -1;
+    int bestMax = UNSET;
+    int bestOwn = UNSET;
     for (int g = 0; g < DATE_GROUPS.length; g++) {
       int max = 0;
       for (int f : DATE_GROUPS[g]) {
+        if (stampOf(f) == UNSET) {
+          max = UNSET;
+          break;
+        }
         max = Math.max(max, stampOf(f));
       }
       int own = stampOf(DATE_GROUPS[g][0]);
-      if (max > bestMax || (max == bestMax && own > bestOwn)) {
+      if (max > bestMax || (max == bestMax && max != UNSET && own > bestOwn)) {
         best = g;
         bestMax = max;
         bestOwn = own;
       }
     }
-    return best;
+    if (bestMax != UNSET) {
+      return best;
+    }
+    int wom = stampOf(WEEK_OF_MONTH);
+    int dowim = Math.max(stampOf(DAY_OF_WEEK_IN_MONTH), stampOf(DAY_OF_WEEK));
+    int woy = stampOf(WEEK_OF_YEAR);
+    int max = Math.max(wom, Math.max(dowim, woy));
+    if (max == UNSET) {
+      return BY_DAY_OF_MONTH;
+    }
+    return max == wom ? BY_WEEK_OF_MONTH : max == dowim ? BY_DAY_OF_WEEK_IN_MONTH
+        : BY_WEEK_OF_YEAR;
   }
 
   /**
@@ -379,7 +395,11 @@ public class GregorianCalendar extends Calendar {
     int group = dateGroup();
     boolean hourOfDay = byHourOfDay();
     if (!isLenient()) {
-      checkRanges(group, hourOfDay);
+      checkRanges();
+    }
+    int era = value(ERA, AD);
+    if (era != BC && era != AD) {
+      throw new IllegalArgumentException("Invalid era");
     }
     long y = value(YEAR, 1970);
     if (value(ERA, AD) == BC) {
@@ -414,7 +434,7 @@ public class GregorianCalendar extends Calendar {
       utc = local - raw - dst;
     }
     if (!isLenient()) {
-      checkComputed(utc, group, hourOfDay);
+      checkComputed(utc);
     }
     time = utc;
   }
@@ -468,31 +488,9 @@ public class GregorianCalendar extends Calendar {
     }
   }
 
-  /** The fields a computation of the time reads. */
-  private int[] usedFields(int group, boolean hourOfDay) {
-    int[] date = DATE_FIELDS[group];
-    int[] time = hourOfDay ? new int[] {HOUR_OF_DAY} : new int[] {AM_PM, HOUR};
-    int[] all = new int[date.length + time.length + 7];
-    int n = 0;
-    all[n++] = ERA;
-    all[n++] = YEAR;
-    for (int f : date) {
-      all[n++] = f;
-    }
-    for (int f : time) {
-      all[n++] = f;
-    }
-    all[n++] = MINUTE;
-    all[n++] = SECOND;
-    all[n++] = MILLISECOND;
-    all[n++] = ZONE_OFFSET;
-    all[n++] = DST_OFFSET;
-    Arrays.sort(all, 0, n);
-    return Arrays.copyOf(all, n);
-  }
-
-  private void checkRanges(int group, boolean hourOfDay) {
-    for (int f : usedFields(group, hourOfDay)) {
+  /** Strict mode: every field the caller set is in its range. */
+  private void checkRanges() {
+    for (int f = 0; f < FIELD_COUNT; f++) {
       if (stampOf(f) >= FIRST_USER_STAMP) {
         int v = fields[f];
         if (v < getMinimum(f) || v > getMaximum(f)) {
@@ -502,11 +500,18 @@ public class GregorianCalendar extends Calendar {
     }
   }
 
-  private void checkComputed(long utc, int group, boolean hourOfDay) {
+  /** Strict mode: every field the caller set keeps its value in the fields of the time. */
+  private void checkComputed(long utc) {
     int[] offsets = offsetsAt(utc);
+    if (stampOf(ZONE_OFFSET) >= FIRST_USER_STAMP) {
+      offsets[0] = fields[ZONE_OFFSET];
+    }
+    if (stampOf(DST_OFFSET) >= FIRST_USER_STAMP) {
+      offsets[1] = fields[DST_OFFSET];
+    }
     int[] v = fieldsOf(utc + offsets[0] + offsets[1]);
-    for (int f : usedFields(group, hourOfDay)) {
-      if (f >= ZONE_OFFSET || stampOf(f) < FIRST_USER_STAMP) {
+    for (int f = 0; f < ZONE_OFFSET; f++) {
+      if (stampOf(f) < FIRST_USER_STAMP) {
         continue;
       }
       if (fields[f] != v[f]) {
