@@ -329,6 +329,9 @@ public class Calendars {
       boolean roll = random.nextBoolean();
       GregorianCalendar c = new GregorianCalendar(zone, locale);
       c.setTimeInMillis(t);
+      if (roll && field == Calendar.YEAR && c.get(Calendar.ERA) == GregorianCalendar.BC) {
+        continue; // a wrap to the earliest years overflows the instant (divergences.txt)
+      }
       try {
         if (roll) {
           c.roll(field, amount);

@@ -601,8 +601,13 @@ public class GregorianCalendar extends Calendar {
 
   /** Sets the date (day pinned to the month's end), keeping the time of day and the zone. */
   private void setDate(long y, int month, int dayOfMonth) {
+    setDate(y, month, dayOfMonth, true);
+  }
+
+  /** Sets the date, keeping the time of day; pin: a day beyond the month's end is its end. */
+  private void setDate(long y, int month, int dayOfMonth, boolean pin) {
     int max = monthLabels(y, month);
-    if (dayOfMonth > max) {
+    if (pin && dayOfMonth > max) {
       dayOfMonth = max;
     }
     int hour = internalGet(HOUR_OF_DAY);
@@ -643,9 +648,10 @@ public class GregorianCalendar extends Calendar {
     int month = internalGet(MONTH);
     switch (field) {
       case ERA: {
+        // The other era keeps the date's fields; a day the year lacks runs on (29 February).
         int era = rollValue(internalGet(ERA), amount, BC, AD);
         if (era != internalGet(ERA)) {
-          setDate(1 - y, month, internalGet(DAY_OF_MONTH));
+          setDate(1 - y, month, internalGet(DAY_OF_MONTH), false);
         }
         return;
       }
@@ -716,6 +722,8 @@ public class GregorianCalendar extends Calendar {
     int week = (int) Math.floorDiv(days - w1, 7L) + 1;
     int rel = Math.floorMod(dayOfWeek(days) - getFirstDayOfWeek(), 7);
     int minWeek = 1;
+    // A day after the last week (in the next year's week 1) rolls from its place after it.
+    maxWeek = Math.max(maxWeek, week);
     if (inRangeOnly) {
       // The first and last weeks count only if they hold this day of the week in the range.
       if (w1 + rel < start) {
