@@ -105,6 +105,8 @@ CASES = [
     {"name": "calendars-seeded", "main": "Calendars", "args": ["3000", "7"],
      "env": {"TZ": "America/New_York"}, "java_options": ["-Djava.locale.providers=COMPAT"]},
     {"name": "format-basics", "main": "FormatBasics"},
+    {"name": "currencies", "main": "Currencies",
+     "java_options": ["-Djava.locale.providers=COMPAT"]},
     # Locale without locale data: java's default is pinned to our "en".
     {"name": "locales", "main": "Locales",
      "java_options": ["-Duser.language=en", "-Duser.country=", "-Duser.variant="]},
