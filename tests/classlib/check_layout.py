@@ -173,10 +173,13 @@ class KernelReadLayouts(unittest.TestCase):
         self.assertIn("java/lang/Object.class", names)
         # Nothing of the machine's JDK slipped in: every class comes from a source file of
         # classlib/src (nested classes from their top-level class's file), or is the generated
-        # CompilerInterface, one of the Unicode tables of tools/gen/UnicodeTables.java, or a
-        # generated zone table (tools/gen/ZoneRules.java).
+        # CompilerInterface, one of the Unicode tables of tools/gen/UnicodeTables.java, a
+        # generated zone table (tools/gen/ZoneRules.java) or a generated locale-data table
+        # (tools/gen/CalendarNames.java, tools/gen/CurrencyNames.java).
         sources = {"com/corvantis/vex/unicode/UnicodeProperties",
-                   "com/corvantis/vex/unicode/UnicodeNames"}
+                   "com/corvantis/vex/unicode/UnicodeNames",
+                   "com/corvantis/vex/data/locale/CalendarData",
+                   "com/corvantis/vex/data/locale/CurrencyData"}
         root = os.path.join(SOURCE, "classlib", "src")
         for directory, _, files in os.walk(root):
             for f in files:
