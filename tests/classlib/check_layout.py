@@ -174,13 +174,15 @@ class KernelReadLayouts(unittest.TestCase):
         # Nothing of the machine's JDK slipped in: every class comes from a source file of
         # classlib/src (nested classes from their top-level class's file), or is the generated
         # CompilerInterface, one of the Unicode tables of tools/gen/UnicodeTables.java (or the
-        # normalization data of tools/gen/NormalizationTables.java), a
-        # generated zone table (tools/gen/ZoneRules.java) or the number-format data of
-        # tools/gen/NumberLocales.java.
+        # normalization data of tools/gen/NormalizationTables.java), a generated zone table
+        # (tools/gen/ZoneRules.java), the number-format data of tools/gen/NumberLocales.java or
+        # a generated locale-data table (tools/gen/CalendarNames.java, CurrencyNames.java).
         sources = {"com/corvantis/vex/unicode/UnicodeProperties",
                    "com/corvantis/vex/unicode/UnicodeNames",
                    "com/corvantis/vex/unicode/NormalizationData",
-                   "com/corvantis/vex/data/text/NumberLocaleData"}
+                   "com/corvantis/vex/data/text/NumberLocaleData",
+                   "com/corvantis/vex/data/locale/CalendarData",
+                   "com/corvantis/vex/data/locale/CurrencyData"}
         root = os.path.join(SOURCE, "classlib", "src")
         for directory, _, files in os.walk(root):
             for f in files:

@@ -113,6 +113,16 @@ CASES = [
       for tz in ("Europe/Dublin", "America/New_York", "Pacific/Apia", "GMT+05:30", "PST",
                  "Nowhere/Else")),
     {"name": "time-zones-simple", "main": "SimpleTimeZones", "env": {"TZ": "UTC"}},
+    # Calendar and GregorianCalendar: seeded instants, set/add/roll scripts, the cutover, week
+    # data and display names of the carried locales, Calendar.Builder; two seeds. The locale data
+    # are Java 8's, which java 17 gives under COMPAT.
+    {"name": "calendars", "main": "Calendars", "env": {"TZ": "UTC"},
+     "java_options": ["-Djava.locale.providers=COMPAT"]},
+    {"name": "calendars-seeded", "main": "Calendars", "args": ["3000", "7"],
+     "env": {"TZ": "America/New_York"}, "java_options": ["-Djava.locale.providers=COMPAT"]},
+    {"name": "format-basics", "main": "FormatBasics"},
+    {"name": "currencies", "main": "Currencies",
+     "java_options": ["-Djava.locale.providers=COMPAT"]},
     # Locale without locale data: java's default is pinned to our "en".
     {"name": "locales", "main": "Locales",
      "java_options": ["-Duser.language=en", "-Duser.country=", "-Duser.variant="]},

@@ -98,6 +98,14 @@ final class CompiledTimeZone extends TimeZone {
     return zone.rawAt(date) + zone.saveAt(date) + shift;
   }
 
+  /** The raw (standard) offset in force at the instant. */
+  int rawOffsetAt(long date) {
+    if (zone == null) {
+      return fixedOffset + shift;
+    }
+    return zone.rawAt(date) + shift;
+  }
+
   @Override
   public int getOffset(int era, int year, int month, int day, int dayOfWeek, int millis) {
     if ((era != GregorianDays.BC && era != GregorianDays.AD) || month < 0 || month > 11

@@ -492,16 +492,16 @@ public final class Formatter implements Closeable, Flushable {
           printNull(out);
           return;
         }
-        long ms;
+        StringBuilder sb = new StringBuilder();
         if (arg instanceof Long) {
-          ms = ((Long) arg).longValue();
+          DateText.append(sb, conversion, ((Long) arg).longValue());
         } else if (arg instanceof Date) {
-          ms = ((Date) arg).getTime();
+          DateText.append(sb, conversion, ((Date) arg).getTime());
+        } else if (arg instanceof Calendar) {
+          DateText.append(sb, conversion, (Calendar) arg);
         } else {
           throw mismatch(arg);
         }
-        StringBuilder sb = new StringBuilder();
-        DateText.append(sb, conversion, ms);
         justify(out, has(UPPER) ? sb.toString().toUpperCase() : sb.toString());
         return;
       }
@@ -1100,6 +1100,24 @@ public final class Formatter implements Closeable, Flushable {
     static void append(StringBuilder sb, char c, long millis) {
       DateText t = new DateText();
       t.set(millis);
+      t.field(sb, c);
+    }
+
+    /** A field of a calendar's time, in the calendar's zone and on its calendar. */
+    static void append(StringBuilder sb, char c, Calendar cal) {
+      DateText t = new DateText();
+      Calendar copy = (Calendar) cal.clone();
+      t.millis = copy.getTimeInMillis();
+      int dst = copy.get(Calendar.DST_OFFSET);
+      t.offsetSeconds = (copy.get(Calendar.ZONE_OFFSET) + dst) / 1000;
+      t.zoneName = copy.getTimeZone().getDisplayName(dst != 0, TimeZone.SHORT);
+      t.year = copy.get(Calendar.YEAR);
+      t.month = copy.get(Calendar.MONTH);
+      t.day = copy.get(Calendar.DAY_OF_MONTH);
+      t.dayOfYear = copy.get(Calendar.DAY_OF_YEAR);
+      t.weekday = copy.get(Calendar.DAY_OF_WEEK) - 1;
+      t.millisOfDay = copy.get(Calendar.HOUR_OF_DAY) * 3600000 + copy.get(Calendar.MINUTE) * 60000
+          + copy.get(Calendar.SECOND) * 1000 + copy.get(Calendar.MILLISECOND);
       t.field(sb, c);
     }
 
