@@ -54,8 +54,6 @@ void writeAndReadBack(const std::vector<std::string>& classes, const std::vector
     auto serve = [&](qjit::testing::FakeTypeInfoProvider& provider) {
       for (const std::string& d : dirs) provider.addClassDir(d);
       provider.shareClassFiles(shared);
-      provider.setJavap(QVM_JAVAP);
-      provider.setJavapCache(JAVAP_CACHE);
       for (const std::string& other : compiled) {
         if (other != cls) provider.markCompiled(other);
       }
