@@ -73,9 +73,14 @@ class ClassFileTypeInfoProvider final : public ProviderBase {
   // The answer of ignoreClassFileVersion.
   void setIgnoreClassFileVersion(bool ignore) { ignoreVersion_ = ignore; }
 
+  // Classes of that name are not served (a class of the set left to the
+  // run-time road): other classes see them absent.
+  void hide(const std::string& name) { hidden_.insert(name); }
+
   // The class object of a name, registered on first use; 0 when no class
-  // file has that name.
+  // file has that name or the class is hidden.
   ClassRef classRef(const std::string& name) {
+    if (hidden_.count(name) != 0) return 0;
     auto known = refs_.find(name);
     if (known != refs_.end()) return known->second;
     std::shared_ptr<const std::vector<uint8_t>> bytes = find(name);
@@ -372,6 +377,7 @@ class ClassFileTypeInfoProvider final : public ProviderBase {
   std::map<std::string, std::vector<uint8_t>> given_;
   std::set<std::string> compiled_;
   std::set<std::string> trusted_;
+  std::set<std::string> hidden_;
   std::vector<std::string> compiledPrefixes_;
   std::map<std::string, Info> infos_;
   struct VerifyError {

@@ -45,7 +45,8 @@ std::string describe(const std::exception_ptr& failure) {
 
 // One request: the class written into the output directory, or the reason.
 std::string compileOne(const ClassSetRequest& request, SharedClassFiles& shared,
-                       const std::set<std::string>& compiledSet, const std::string& cls) {
+                       const std::set<std::string>& compiledSet,
+                       const std::set<std::string>& hidden, const std::string& cls) {
   HostHeap heap;
   ClassFileTypeInfoProvider provider(heap);
   provider.logCalls = false;
@@ -54,6 +55,8 @@ std::string compileOne(const ClassSetRequest& request, SharedClassFiles& shared,
   for (const std::string& other : compiledSet) {
     if (other != cls) provider.markCompiled(other);
   }
+  // Classes the request would otherwise compile along with this one.
+  for (const std::string& other : hidden) provider.hide(other);
   if (request.trusted) provider.trust(cls);
   HostHeap::Arguments arguments;
   arguments.jitToMem = false;
@@ -171,13 +174,18 @@ std::vector<ClassOutcome> compileClassSet(
       }
     }
   }
+  // Excluded and refused classes are absent for the others' requests, which
+  // would otherwise compile them along (a class not compiled is compiled in
+  // the request that reaches it).
+  std::set<std::string> hidden = request.excluded;
+  for (const auto& entry : refused) hidden.insert(entry.first);
   std::vector<ClassOutcome> outcomes;
   for (const std::string& cls : request.classes) {
     ClassOutcome outcome{cls, {}};
     if (request.excluded.count(cls) != 0) continue;
     auto reason = refused.find(cls);
-    outcome.error =
-        reason != refused.end() ? reason->second : compileOne(request, shared, compiledSet, cls);
+    outcome.error = reason != refused.end() ? reason->second
+                                            : compileOne(request, shared, compiledSet, hidden, cls);
     if (progress) progress(outcome);
     outcomes.push_back(std::move(outcome));
   }

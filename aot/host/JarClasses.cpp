@@ -151,7 +151,7 @@ int extractJarClasses(const std::string& zipPath, const std::string& jar, const 
     const bool isClass = entryName.size() > 6 &&
                          entryName.compare(entryName.size() - 6, 6, ".class") == 0 &&
                          entryName.back() != '/';
-    if (!isClass) {
+    if (!isClass && entryName != "META-INF/MANIFEST.MF") {
       zip.freeEntry(archive, entry);
       continue;
     }

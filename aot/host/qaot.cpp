@@ -13,19 +13,33 @@
 // Prints "qaot: <class>: <reason>" for each class not written. Exit status:
 // 0 every class written; 1 some class not written; 2 a usage error or an
 // input or output that cannot be used (nothing is written then).
+//
+//   qaot -cp DIR|JAR [-main CLASS] -o FILE [-library DIR|JAR]
+//
+// Application mode: the input's classes (class loader 2, untrusted) over the
+// class library (by default the build tree's classes), the main class named
+// by -main or by the jar manifest's Main-Class, which must declare
+// `public static void main(String[])`. Temporary seam: the linker does not
+// write executables yet, so after compiling the classes (a class that does
+// not compile is named with the compiler's reason; from a jar it is refused,
+// status 1) qaot says so, writes no FILE and ends with status 3.
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "aot/host/ClassFileTypes.h"
 #include "aot/host/ClassSetCompiler.h"
 #include "aot/host/JarClasses.h"
+#include "aot/host/MainClass.h"
 
 namespace {
 
@@ -34,7 +48,8 @@ namespace fs = std::filesystem;
 int usage(const std::string& why) {
   std::cerr << "qaot: " << why << "\n"
             << "usage: qaot -library DIR|JAR -d OUT [-cp DIR|JAR]... [-exclusions FILE] "
-               "[CLASS...]\n";
+               "[CLASS...]\n"
+               "       qaot -cp DIR|JAR [-main CLASS] -o FILE [-library DIR|JAR]\n";
   return 2;
 }
 
@@ -92,16 +107,92 @@ std::string classDirectory(const std::string& given, Extracted& extracted, std::
   return pattern;
 }
 
+bool hasMainMethod(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+  try {
+    for (const auto& m : qvm::aot::readClassTypes(bytes).methods) {
+      if (m.name == "main" && m.descriptor == "([Ljava/lang/String;)V" && (m.access & 0x9) == 0x9) {
+        return true;
+      }
+    }
+  } catch (const std::exception&) {
+  }
+  return false;
+}
+
+// Application mode (see the head of the file).
+int application(const std::string& input, const std::string& mainOption,
+                const std::string& outputFile, const std::string& libraryGiven) {
+  Extracted extracted;
+  std::string why;
+  const std::string dir = classDirectory(input, extracted, why);
+  if (dir.empty()) return unusable(why);
+  const std::string library = classDirectory(libraryGiven, extracted, why);
+  if (library.empty()) return unusable(why);
+  const bool fromJar = dir != input;
+  std::string mainClass = mainOption;
+  if (mainClass.empty()) {
+    std::ifstream manifest(fs::path(dir) / "META-INF/MANIFEST.MF", std::ios::binary);
+    if (manifest) {
+      mainClass = qvm::aot::manifestMainClass(
+          {std::istreambuf_iterator<char>(manifest), std::istreambuf_iterator<char>()});
+    }
+  }
+  if (mainClass.empty()) {
+    return unusable("no main class: name one with -main or as Main-Class in the jar's manifest");
+  }
+  const std::string main = internalName(mainClass);
+  if (main.empty()) return unusable("not a class name: " + mainClass);
+  const std::string mainFile = (fs::path(dir) / (main + ".class")).string();
+  std::error_code error;
+  if (!fs::is_regular_file(mainFile, error)) {
+    return unusable("main class " + mainClass + ": no class file in " + input);
+  }
+  if (!hasMainMethod(mainFile)) {
+    return unusable("main class " + mainClass + " declares no public static void main(String[])");
+  }
+  const fs::path parent = fs::absolute(outputFile, error).parent_path();
+  if (fs::is_directory(outputFile, error) || !fs::is_directory(parent, error) ||
+      ::access(parent.c_str(), W_OK | X_OK) != 0) {
+    return unusable("cannot write to " + outputFile);
+  }
+  std::string modules = (fs::temp_directory_path(error) / "qaot-modules-XXXXXX").string();
+  if (::mkdtemp(modules.data()) == nullptr) {
+    return unusable("cannot make a temporary directory: " + std::string(std::strerror(errno)));
+  }
+  extracted.dirs.push_back(modules);
+  qvm::aot::ClassSetRequest request;
+  request.classDirs = {dir, library};
+  request.classes = qvm::aot::classesBelow(dir);
+  request.outputDir = modules;
+  request.trusted = false;
+  int failed = 0;
+  qvm::aot::compileClassSet(request, [&](const qvm::aot::ClassOutcome& outcome) {
+    if (outcome.error.empty()) return;
+    ++failed;
+    std::cerr << "qaot: " << outcome.name << ": " << outcome.error
+              << (fromJar ? "" : " (left to the run-time road)") << "\n";
+  });
+  if (failed != 0 && fromJar) return 1;
+  std::cerr << "qaot: " << outputFile << " not written: the linker does not write executables yet ("
+            << request.classes.size() - static_cast<size_t>(failed) << " of "
+            << request.classes.size() << " classes compiled)\n";
+  return 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qvm::aot::ClassSetRequest request;
-  std::string library, exclusions;
+  std::string library, exclusions, mainClass, outputFile;
   std::vector<std::string> extraDirs, named;
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
     auto value = [&]() -> const char* { return k + 1 < argc ? argv[++k] : nullptr; };
-    if (arg == "-library" || arg == "-d" || arg == "-cp" || arg == "-exclusions") {
+    if (arg == "-library" || arg == "-d" || arg == "-cp" || arg == "-exclusions" ||
+        arg == "-main" || arg == "-o") {
       const char* v = value();
       if (v == nullptr) return usage(arg + " needs a value");
       if (arg == "-library") {
@@ -110,6 +201,10 @@ int main(int argc, char** argv) {
         request.outputDir = v;
       } else if (arg == "-cp") {
         extraDirs.emplace_back(v);
+      } else if (arg == "-main") {
+        mainClass = v;
+      } else if (arg == "-o") {
+        outputFile = v;
       } else {
         exclusions = v;
       }
@@ -121,6 +216,15 @@ int main(int argc, char** argv) {
       named.push_back(name);
     }
   }
+  if (!outputFile.empty()) {
+    if (extraDirs.size() != 1) return usage("-o needs one -cp directory or jar");
+    if (!request.outputDir.empty() || !exclusions.empty() || !named.empty()) {
+      return usage("-o takes no -d, -exclusions or class names");
+    }
+    return application(extraDirs.front(), mainClass, outputFile,
+                       library.empty() ? std::string(QVM_CLASSLIB_CLASSES) : library);
+  }
+  if (!mainClass.empty()) return usage("-main needs -o");
   if (library.empty()) return usage("no -library directory or jar");
   if (request.outputDir.empty()) return usage("no -d output directory");
   std::error_code error;

@@ -88,8 +88,10 @@ TEST(Qaot, WritesOneModulePerClassOfTheSetAndNothingElse) {
   auto r = qaot({"-library", QAOT_CLASSES, "-cp", QVM_BOOT_CLASSES, "-d", out.path});
   ASSERT_EQ(r.exitCode(), 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(filesBelow(out.path), (std::vector<std::string>{"m/C0000.obj", "m/Uses.obj"}));
+  EXPECT_EQ(filesBelow(out.path),
+            (std::vector<std::string>{"m/C0000.obj", "m/Main.obj", "m/Uses.obj"}));
   expectModule(out.path, "m/C0000");
+  expectModule(out.path, "m/Main");
   expectModule(out.path, "m/Uses");
 }
 
@@ -102,7 +104,7 @@ TEST(Qaot, AJarIsCompiledAsItsClassDirectory) {
   const std::string out = scratch.path + "/out";
   auto r = qaot({"-library", jar, "-cp", QVM_BOOT_CLASSES, "-d", out});
   ASSERT_EQ(r.exitCode(), 0) << r.err;
-  EXPECT_EQ(filesBelow(out), (std::vector<std::string>{"m/C0000.obj", "m/Uses.obj"}));
+  EXPECT_EQ(filesBelow(out), (std::vector<std::string>{"m/C0000.obj", "m/Main.obj", "m/Uses.obj"}));
   expectModule(out, "m/C0000");
   expectModule(out, "m/Uses");
 }
@@ -209,7 +211,9 @@ TEST(Qaot, ExcludedClassesAreNotWritten) {
   auto r = qaot({"-library", QAOT_CLASSES, "-cp", QVM_BOOT_CLASSES, "-d", scratch.path + "/out",
                  "-exclusions", exclusions});
   ASSERT_EQ(r.exitCode(), 0) << r.err;
-  EXPECT_EQ(filesBelow(scratch.path + "/out"), (std::vector<std::string>{"m/C0000.obj"}));
+  // Main reaches Uses, which is absent to it: no module of Uses.
+  EXPECT_EQ(filesBelow(scratch.path + "/out"),
+            (std::vector<std::string>{"m/C0000.obj", "m/Main.obj"}));
 }
 
 // A class file the compiler refuses is named with the compiler's reason; the
@@ -234,6 +238,58 @@ TEST(Qaot, AMalformedClassFileGetsTheCompilersErrorAndNoFile) {
       << r.err;
   EXPECT_EQ(r.err.find("qaot: m/C0000"), std::string::npos) << r.err;
   EXPECT_EQ(filesBelow(out), (std::vector<std::string>{"m/C0000.obj"}));
+}
+
+// Application mode's front: the main class from -main or the jar's
+// manifest, checked; the classes compiled over the class library; no
+// executable yet (the linker does not write one), so status 3 and no file.
+TEST(Qaot, ApplicationModeFindsAndChecksTheMainClassAndWritesNoExecutableYet) {
+  TempDir scratch;
+  const std::string jar = scratch.path + "/app.jar", plain = scratch.path + "/plain.jar";
+  { std::ofstream(scratch.path + "/manifest.txt") << "Main-Class: m.Ma\n in\n"; }
+  ASSERT_EQ(std::system((std::string(QVM_JAR) + " cfm " + jar + " " + scratch.path +
+                         "/manifest.txt -C " + QAOT_CLASSES + " m")
+                            .c_str()),
+            0);
+  ASSERT_EQ(
+      std::system((std::string(QVM_JAR) + " cf " + plain + " -C " + QAOT_CLASSES + " m").c_str()),
+      0);
+  const std::string exe = scratch.path + "/app";
+  const std::string notWritten =
+      "qaot: " + exe +
+      " not written: the linker does not write executables yet (3 of 3 classes compiled)\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-cp", QAOT_CLASSES, "-main", "m.Main", "-o", exe}, 3, notWritten},
+      {{"-cp", jar, "-o", exe}, 3, notWritten},
+      {{"-cp", plain, "-main", "m/Main", "-o", exe}, 3, notWritten},
+      {{"-cp", plain, "-o", exe},
+       2,
+       "qaot: no main class: name one with -main or as Main-Class in the jar's manifest\n"},
+      {{"-cp", jar, "-main", "m.Uses", "-o", exe},
+       2,
+       "qaot: main class m.Uses declares no public static void main(String[])\n"},
+      {{"-cp", jar, "-main", "m.Absent", "-o", exe},
+       2,
+       "qaot: main class m.Absent: no class file in " + jar + "\n"},
+      {{"-cp", jar, "-o", scratch.path + "/none/app"},
+       2,
+       "qaot: cannot write to " + scratch.path + "/none/app\n"},
+      {{"-cp", jar, "-cp", plain, "-o", exe}, 2, "qaot: -o needs one -cp directory or jar\n"},
+      {{"-cp", jar, "-main", "m.Main"}, 2, "qaot: -main needs -o\n"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += " " + a;
+    auto r = qaot(c.args);
+    EXPECT_EQ(r.exitCode(), c.status) << shown << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << shown << "\n" << r.err;
+    EXPECT_FALSE(fs::exists(exe)) << shown;
+  }
 }
 
 // Seeded mutations of the seed class, each under its own name (the name's
