@@ -106,8 +106,9 @@ void writeAndReadBack(const std::vector<std::string>& classes, const std::vector
     ++written;
   }
   EXPECT_GT(written, 0);
-  // The few classes neither mode compiles are named by the failures above.
-  EXPECT_LT(refusedInBothModes, 4);
+  // Every class compiles (Math and StrictMath did not while look-ups of a
+  // compiled class's methods assumed them in name order).
+  EXPECT_EQ(refusedInBothModes, 0);
 }
 
 class Library : public ::testing::TestWithParam<int> {};
