@@ -129,7 +129,6 @@ void compileAll(const std::vector<std::string>& dirs, const std::vector<std::str
     r.provider.shareClassFiles(files);
     r.provider.logCalls = false;
     r.output.logCalls = false;
-    r.provider.setJavap(QVM_JAVAP);
     r.provider.markCompiledPrefix("java/");
     r.provider.markCompiled(kCompilerInterface);
     r.arguments.compilerInterfaceClass = r.provider.classRef(kCompilerInterface);

@@ -74,8 +74,11 @@ std::vector<JMember*>* NumerateClassOp::sortedFields(JClass* cls) {
   return frozen(fields);
 }
 
-std::vector<JMember*>* NumerateClassOp::listedMethods(JClass* cls) {
-  return frozen(Numerate::collectMembers(Numerate::firstMethodOf(cls), true));
+std::vector<JMember*>* NumerateClassOp::sortedMethods(JClass* cls) {
+  std::vector<JMember*> methods = Numerate::collectMembers(Numerate::firstMethodOf(cls), true);
+  std::stable_sort(methods.begin(), methods.end(),
+                   [](JMember* a, JMember* b) { return Numerate::compareMethods(a, b) < 0; });
+  return frozen(methods);
 }
 
 const std::vector<JMember*>& Numerate::emptyMembers() {
@@ -503,7 +506,7 @@ bool Numerate::numberMethods(JClass* cls) {
   cls->setStateBit(2);
   u::Assert::check(!cls->isSpecialOrStub(), kModel, 2583);
   cls->methodTable = nullptr;
-  cls->methodArray = gClassOp.listedMethods(cls);
+  cls->methodArray = gClassOp.sortedMethods(cls);
   return true;
 }
 

@@ -60,8 +60,11 @@ class NumerateClassOp {
  public:
   // Fields without hidden ones, sorted by name and descriptor.
   std::vector<JMember*>* sortedFields(JClass* cls);
-  // Methods without hidden ones, in list order.
-  std::vector<JMember*>* listedMethods(JClass* cls);
+  // Methods without hidden ones, sorted by name and descriptor: the class's
+  // member look-ups search the frozen array by halves. A class read from a
+  // class file lists its methods in that order already; a class the kernel
+  // describes lists them in the kernel's index order.
+  std::vector<JMember*>* sortedMethods(JClass* cls);
 };
 
 // The extra-checks pass: hierarchy rules that code generation relies on and

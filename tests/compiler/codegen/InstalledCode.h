@@ -325,11 +325,9 @@ struct BuiltInTierScope {
 // kernel holds the boot classes (of `bootDir`) compiled, so only the class
 // itself is compiled. Answers the request's outcome ("ok").
 inline std::string requestClass(qjit::testing::KernelRequest& r, const std::string& cls,
-                                const std::string& classDir, const std::string& bootDir,
-                                const std::string& javap) {
+                                const std::string& classDir, const std::string& bootDir) {
   r.provider.addClassDir(classDir);
   r.provider.addClassDir(bootDir);
-  r.provider.setJavap(javap);
   for (const auto& e : std::filesystem::recursive_directory_iterator(bootDir)) {
     if (e.path().extension() != ".class") continue;
     std::string name = std::filesystem::relative(e.path(), bootDir).replace_extension().string();

@@ -445,7 +445,7 @@ std::vector<InstalledMethod> recordingPath(ClassUnderTest& cls, const Forms& for
 std::vector<InstalledMethod> driverPath(ClassUnderTest& cls) {
   BuiltInTierScope tier;
   qjit::testing::KernelRequest r;
-  std::string outcome = requestClass(r, cls.cf.name, classesDir(), QVM_BOOT_CLASSES, QVM_JAVAP);
+  std::string outcome = requestClass(r, cls.cf.name, classesDir(), QVM_BOOT_CLASSES);
   EXPECT_EQ(outcome, "ok") << r.output.text();
   return ReceivedCode(r, cls.cf.name).methods;
 }

@@ -60,7 +60,7 @@ class BuiltInTier : public ::testing::Test {
   void TearDown() override { tier_.reset(); }
   std::string request(const std::string& cls) { return request(r, cls); }
   static std::string request(KernelRequest& r, const std::string& cls) {
-    return codegen_testing::requestClass(r, cls, DRIVER_CLASSES, QVM_BOOT_CLASSES, QVM_JAVAP);
+    return codegen_testing::requestClass(r, cls, DRIVER_CLASSES, QVM_BOOT_CLASSES);
   }
   KernelRequest r;
 

@@ -112,7 +112,6 @@ class CompileDriverInRequests : public ::testing::Test {
     // descriptors and stubs name.
     // The kernel holds the library's classes compiled: the descriptors name
     // theirs.
-    r.provider.setJavap(QVM_JAVAP);
     for (const char* library : {"java/lang/Object", "java/lang/String", "java/lang/Throwable",
                                 "java/lang/Exception", "java/lang/RuntimeException"}) {
       r.provider.markCompiled(library);

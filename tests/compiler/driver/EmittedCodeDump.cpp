@@ -144,14 +144,14 @@ void dumpRequest(std::ostream& out, const std::string& set, const std::string& c
 
 int usage() {
   std::cerr << "usage: emitted_code_dump --libs BUILD [--classes BUILD] [--set NAME]... "
-               "[--out FILE] [--javap-cache DIR]\n";
+               "[--out FILE]\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path libs, classes, outPath, javapCache;
+  fs::path libs, classes, outPath;
   std::vector<std::string> chosen;
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
@@ -165,8 +165,6 @@ int main(int argc, char** argv) {
       chosen.push_back(value);
     } else if (arg == "--out") {
       outPath = value;
-    } else if (arg == "--javap-cache") {
-      javapCache = value;
     } else {
       return usage();
     }
@@ -201,8 +199,6 @@ int main(int argc, char** argv) {
       r.provider.addClassDir((classes / set.dir).string());
       for (const char* dir : set.after) r.provider.addClassDir((classes / dir).string());
       r.provider.addClassDir((classes / set.boot).string());
-      r.provider.setJavap(QVM_JAVAP);
-      if (!javapCache.empty()) r.provider.setJavapCache(javapCache.string());
       r.provider.markCompiledPrefix("java/");
       r.provider.markCompiled(kCompilerInterface);
       r.arguments.compilerInterfaceClass = r.provider.classRef(kCompilerInterface);

@@ -63,7 +63,6 @@ constexpr const char* kCompilerInterface =
 std::string request(KernelRequest& r, const GoldenCase& c) {
   r.provider.addClassDir(c.classes);
   r.provider.addClassDir(QVM_BOOT_CLASSES);
-  r.provider.setJavap(QVM_JAVAP);
   r.provider.markCompiledPrefix("java/");
   for (const std::string& name : c.compiled) r.provider.markCompiled(name);
   if (c.runtime) {

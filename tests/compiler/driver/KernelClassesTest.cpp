@@ -60,7 +60,6 @@ class KernelClasses : public ::testing::Test {
     KernelRequest& r = *last;
     r.provider.addClassDir(DRIVER_CLASSES);
     r.provider.addClassDir(QVM_BOOT_CLASSES);
-    r.provider.setJavap(QVM_JAVAP);
     r.provider.markCompiled("p/Sound");
     r.provider.markCompiled("p/Shape");
     // The kernel holds the superclasses of its compiled classes compiled.

@@ -55,7 +55,6 @@ class WholeClass : public ::testing::Test {
     for (const std::string& dir : extra) r.provider.addClassDir(dir);
     r.provider.addClassDir(DRIVER_CLASSES);
     r.provider.addClassDir(QVM_BOOT_CLASSES);
-    r.provider.setJavap(QVM_JAVAP);
     for (const auto& e : std::filesystem::recursive_directory_iterator(QVM_BOOT_CLASSES)) {
       if (e.path().extension() != ".class") continue;
       std::string name =

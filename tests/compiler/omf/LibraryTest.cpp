@@ -59,8 +59,6 @@ void writeAndReadBack(const std::vector<std::string>& classes, const std::vector
     auto serve = [&](qjit::testing::FakeTypeInfoProvider& provider) {
       for (const std::string& d : dirs) provider.addClassDir(d);
       provider.shareClassFiles(shared);
-      provider.setJavap(QVM_JAVAP);
-      provider.setJavapCache(JAVAP_CACHE);
       for (const std::string& other : compiled) {
         if (other != cls) provider.markCompiled(other);
       }
@@ -137,8 +135,9 @@ void writeAndReadBack(const std::vector<std::string>& classes, const std::vector
   } catch (const link::LinkError& e) {
     ADD_FAILURE() << e.what();
   }
-  // The few classes neither mode compiles are named by the failures above.
-  EXPECT_LT(refusedInBothModes, 4);
+  // Every class compiles (Math and StrictMath did not while look-ups of a
+  // compiled class's methods assumed them in name order).
+  EXPECT_EQ(refusedInBothModes, 0);
 }
 
 class Library : public ::testing::TestWithParam<int> {};

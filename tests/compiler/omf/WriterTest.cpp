@@ -25,7 +25,6 @@ class Writer : public ::testing::Test {
     r.request.provider.addClassDir(DRIVER_CLASSES);
     r.request.provider.addClassDir(QVM_BOOT_CLASSES);
     r.request.provider.markCompiledPrefix("java/");
-    r.request.provider.setJavap(QVM_JAVAP);
   }
   std::string write(const std::string& cls, const std::string& options = "") {
     return writeInto(dir.path, cls, options);

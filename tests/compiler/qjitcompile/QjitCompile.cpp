@@ -623,7 +623,6 @@ int main(int argc, char** argv) {
     FakeHeap heap;
     FakeTypeInfoProvider provider(heap);
     for (const std::string& dir : classPath) provider.addClassDir(dir);
-    provider.setJavap(QVM_JAVAP);
     provider.markCompiledPrefix("java/");
     // The kernel's own compiler-interface class is part of the runtime.
     provider.markCompiled(kCompilerInterface);
