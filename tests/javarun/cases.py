@@ -49,6 +49,8 @@ CASES = [
     # The programs of the class-library slice.
     {"name": "arithmetic", "main": "Arithmetic"},
     {"name": "buffers", "main": "Buffers"},
+    {"name": "typed-buffers", "main": "TypedBuffers"},
+    {"name": "charset-tables", "main": "CharsetTables", "args": ["7", "2000"]},
     {"name": "builders", "main": "Builders"},
     {"name": "chars", "main": "Chars"},
     {"name": "unicode-text", "main": "UnicodeText"},
