@@ -51,6 +51,7 @@ CASES = [
     {"name": "buffers", "main": "Buffers"},
     {"name": "typed-buffers", "main": "TypedBuffers"},
     {"name": "charset-tables", "main": "CharsetTables", "args": ["7", "2000"]},
+    {"name": "file-channels", "main": "FileChannels"},
     {"name": "builders", "main": "Builders"},
     {"name": "chars", "main": "Chars"},
     {"name": "unicode-text", "main": "UnicodeText"},
