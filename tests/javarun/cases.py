@@ -52,6 +52,7 @@ CASES = [
     {"name": "typed-buffers", "main": "TypedBuffers"},
     {"name": "charset-tables", "main": "CharsetTables", "args": ["7", "2000"]},
     {"name": "file-channels", "main": "FileChannels"},
+    {"name": "path-algebra", "main": "PathAlgebra", "args": ["11", "3000"]},
     {"name": "builders", "main": "Builders"},
     {"name": "chars", "main": "Chars"},
     {"name": "unicode-text", "main": "UnicodeText"},
