@@ -53,6 +53,7 @@ CASES = [
     {"name": "charset-tables", "main": "CharsetTables", "args": ["7", "2000"]},
     {"name": "file-channels", "main": "FileChannels"},
     {"name": "path-algebra", "main": "PathAlgebra", "args": ["11", "3000"]},
+    {"name": "files-tour", "main": "FilesTour"},
     {"name": "builders", "main": "Builders"},
     {"name": "chars", "main": "Chars"},
     {"name": "unicode-text", "main": "UnicodeText"},
