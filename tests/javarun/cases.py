@@ -54,6 +54,7 @@ CASES = [
     {"name": "file-channels", "main": "FileChannels"},
     {"name": "path-algebra", "main": "PathAlgebra", "args": ["11", "3000"]},
     {"name": "files-tour", "main": "FilesTour"},
+    {"name": "walk-tree", "main": "WalkTree"},
     {"name": "builders", "main": "Builders"},
     {"name": "chars", "main": "Chars"},
     {"name": "unicode-text", "main": "UnicodeText"},

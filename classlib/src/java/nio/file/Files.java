@@ -13,10 +13,16 @@ import java.io.OutputStream;
 import java.io.OutputStreamWriter;
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.FileAttribute;
+import java.nio.file.attribute.FileTime;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.EnumSet;
+import java.util.Iterator;
 import java.util.List;
+import java.util.NoSuchElementException;
+import java.util.Set;
 
 /**
  * Operations on the files of the default file system, over java.io's files and streams. The
@@ -448,5 +454,247 @@ public final class Files {
       throw new FileSystemException(source.toString(), target.toString(), "Move failed");
     }
     return target;
+  }
+
+  /** The basic attributes of a file as java.io sees it (times in its whole seconds). */
+  private static final class Attributes implements BasicFileAttributes {
+    private final FileTime modified;
+    private final boolean regular;
+    private final boolean directory;
+    private final boolean link;
+    private final long size;
+
+    Attributes(File f, boolean link) {
+      this.modified = FileTime.fromMillis(f.lastModified());
+      this.link = link;
+      this.regular = !link && f.isFile();
+      this.directory = !link && f.isDirectory();
+      this.size = f.length();
+    }
+
+    @Override
+    public FileTime lastModifiedTime() {
+      return modified;
+    }
+
+    @Override
+    public FileTime lastAccessTime() {
+      return modified;
+    }
+
+    @Override
+    public FileTime creationTime() {
+      return modified;
+    }
+
+    @Override
+    public boolean isRegularFile() {
+      return regular;
+    }
+
+    @Override
+    public boolean isDirectory() {
+      return directory;
+    }
+
+    @Override
+    public boolean isSymbolicLink() {
+      return link;
+    }
+
+    @Override
+    public boolean isOther() {
+      return !regular && !directory && !link;
+    }
+
+    @Override
+    public long size() {
+      return size;
+    }
+
+    @Override
+    public Object fileKey() {
+      return null;
+    }
+  }
+
+  private static BasicFileAttributes attributes(Path path, boolean follow) throws IOException {
+    File f = file(path);
+    boolean link = !follow && isLink(f);
+    if (!f.exists() && !link) {
+      throw new NoSuchFileException(path.toString());
+    }
+    return new Attributes(f, link);
+  }
+
+  @SuppressWarnings("unchecked")
+  public static <A extends BasicFileAttributes> A readAttributes(Path path, Class<A> type,
+      LinkOption... options) throws IOException {
+    if (type != BasicFileAttributes.class) {
+      throw new UnsupportedOperationException();
+    }
+    return (A) attributes(path, follows(options));
+  }
+
+  public static FileTime getLastModifiedTime(Path path, LinkOption... options)
+      throws IOException {
+    return attributes(path, follows(options)).lastModifiedTime();
+  }
+
+  /** The entries of a directory in the directory's own order, through a filter. */
+  private static final class EntryStream implements DirectoryStream<Path> {
+    private final Path dir;
+    private final String[] names;
+    private final DirectoryStream.Filter<? super Path> filter;
+    private boolean iterated;
+    private boolean closed;
+
+    EntryStream(Path dir, String[] names, DirectoryStream.Filter<? super Path> filter) {
+      this.dir = dir;
+      this.names = names;
+      this.filter = filter;
+    }
+
+    @Override
+    public Iterator<Path> iterator() {
+      if (closed) {
+        throw new IllegalStateException("Directory stream is closed");
+      }
+      if (iterated) {
+        throw new IllegalStateException("Iterator already obtained");
+      }
+      iterated = true;
+      return new Iterator<Path>() {
+        private int at;
+        private Path next;
+
+        @Override
+        public boolean hasNext() {
+          while (next == null && !closed && at < names.length) {
+            Path p = dir.resolve(names[at++]);
+            try {
+              if (filter == null || filter.accept(p)) {
+                next = p;
+              }
+            } catch (IOException e) {
+              throw new DirectoryIteratorException(e);
+            }
+          }
+          return next != null;
+        }
+
+        @Override
+        public Path next() {
+          if (!hasNext()) {
+            throw new NoSuchElementException();
+          }
+          Path p = next;
+          next = null;
+          return p;
+        }
+      };
+    }
+
+    @Override
+    public void close() {
+      closed = true;
+    }
+  }
+
+  public static DirectoryStream<Path> newDirectoryStream(Path dir,
+      DirectoryStream.Filter<? super Path> filter) throws IOException {
+    File f = existing(dir);
+    String[] names = f.list();
+    if (!f.isDirectory() || names == null) {
+      throw new NotDirectoryException(dir.toString());
+    }
+    return new EntryStream(dir, names, filter);
+  }
+
+  public static DirectoryStream<Path> newDirectoryStream(Path dir) throws IOException {
+    return newDirectoryStream(dir, (DirectoryStream.Filter<Path>) null);
+  }
+
+  public static DirectoryStream<Path> newDirectoryStream(Path dir, String glob)
+      throws IOException {
+    if (glob.equals("*")) {
+      return newDirectoryStream(dir);
+    }
+    final PathMatcher matcher = dir.getFileSystem().getPathMatcher("glob:" + glob);
+    return newDirectoryStream(dir, new DirectoryStream.Filter<Path>() {
+      @Override
+      public boolean accept(Path entry) {
+        return matcher.matches(entry.getFileName());
+      }
+    });
+  }
+
+  public static Path walkFileTree(Path start, Set<FileVisitOption> options, int maxDepth,
+      FileVisitor<? super Path> visitor) throws IOException {
+    if (maxDepth < 0) {
+      throw new IllegalArgumentException("'maxDepth' is negative");
+    }
+    boolean follow = options.contains(FileVisitOption.FOLLOW_LINKS);
+    walk(start, 0, maxDepth, follow, visitor, new ArrayList<String>());
+    return start;
+  }
+
+  public static Path walkFileTree(Path start, FileVisitor<? super Path> visitor)
+      throws IOException {
+    return walkFileTree(start, EnumSet.noneOf(FileVisitOption.class), Integer.MAX_VALUE,
+        visitor);
+  }
+
+  /**
+   * Visits path at depth: a file (or a directory at the depth limit) once, a directory
+   * before and after its entries. Following links, a directory that is its own ancestor is
+   * a FileSystemLoopException. The result says whether the walk goes on.
+   */
+  private static FileVisitResult walk(Path path, int depth, int maxDepth, boolean follow,
+      FileVisitor<? super Path> visitor, List<String> ancestors) throws IOException {
+    BasicFileAttributes attrs;
+    try {
+      attrs = attributes(path, follow);
+    } catch (IOException e) {
+      return visitor.visitFileFailed(path, e);
+    }
+    if (depth >= maxDepth || !attrs.isDirectory()) {
+      return visitor.visitFile(path, attrs);
+    }
+    String key = null;
+    if (follow) {
+      key = path.toFile().getCanonicalPath();
+      if (ancestors.contains(key)) {
+        return visitor.visitFileFailed(path, new FileSystemLoopException(path.toString()));
+      }
+    }
+    String[] names = path.toFile().list();
+    if (names == null) {
+      return visitor.visitFileFailed(path, new AccessDeniedException(path.toString()));
+    }
+    FileVisitResult result = visitor.preVisitDirectory(path, attrs);
+    if (result != FileVisitResult.CONTINUE) {
+      return result == FileVisitResult.SKIP_SUBTREE ? FileVisitResult.CONTINUE : result;
+    }
+    if (key != null) {
+      ancestors.add(key);
+    }
+    try {
+      for (String name : names) {
+        FileVisitResult r = walk(path.resolve(name), depth + 1, maxDepth, follow, visitor,
+            ancestors);
+        if (r == FileVisitResult.TERMINATE) {
+          return r;
+        }
+        if (r == FileVisitResult.SKIP_SIBLINGS) {
+          break;
+        }
+      }
+    } finally {
+      if (key != null) {
+        ancestors.remove(ancestors.size() - 1);
+      }
+    }
+    return visitor.postVisitDirectory(path, null);
   }
 }
