@@ -23,6 +23,7 @@
 #include "runtime/natives/java/util/TimeZoneNatives.h"
 #include "runtime/natives/sun/misc/SignalNatives.h"
 #include "runtime/natives/sun/misc/UnsafeNatives.h"
+#include "runtime/natives/sun/nio/ch/FileChannelNatives.h"
 #include "runtime/natives/sun/reflect/NativeConstructorAccessorImplNatives.h"
 #include "runtime/natives/sun/reflect/NativeMethodAccessorImplNatives.h"
 #include "runtime/natives/sun/reflect/ReflectionNatives.h"

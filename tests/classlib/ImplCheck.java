@@ -38,7 +38,7 @@ import jdk.internal.org.objectweb.asm.commons.Remapper;
 public class ImplCheck {
   static final String[] UNDER_TEST = {"Integer", "Long", "Short", "Byte", "Boolean", "Character",
       "Math", "NumberFormatException", "AbstractStringBuilder", "StringBuilder", "StringBuffer",
-      "Charsets", "Throwable", "FloatingDecimal", "BigNat"};
+      "Throwable", "FloatingDecimal", "BigNat"};
 
   /** Stands in for the kernel's Class.getPrimitiveClass. */
   public static final class PrimitiveClasses {
@@ -104,14 +104,16 @@ public class ImplCheck {
     for (String n : new String[] {"java/io/Reader", "java/io/InputStreamReader",
         "java/io/BufferedReader", "java/io/FilterInputStream", "java/io/BufferedInputStream",
         "java/io/BufferedOutputStream", "java/io/ByteArrayInputStream",
-        "java/io/ByteArrayOutputStream", "java/io/DefaultEncoding", "java/net/URL",
+        "java/io/ByteArrayOutputStream", "java/net/URL",
         "java/net/MalformedURLException", "java/net/URLClassLoader",
         "java/security/SecureClassLoader", "java/security/CodeSource",
         "java/security/ProtectionDomain", "sun/misc/Launcher", "sun/misc/Resource",
         "sun/misc/URLClassPath", "sun/misc/ParseUtil", "java/io/Writer", "java/io/StringWriter",
         "java/io/StringReader", "java/io/OutputStreamWriter", "java/io/BufferedWriter",
         "java/io/PrintWriter", "java/io/DataInput", "java/io/DataOutput",
-        "java/io/DataInputStream", "java/io/DataOutputStream", "java/io/ModifiedUtf8"}) {
+        "java/io/DataInputStream", "java/io/DataOutputStream", "java/io/ModifiedUtf8",
+        "java/io/Encodings", "sun/nio/cs/StreamDecoder", "sun/nio/cs/StreamEncoder",
+        "sun/nio/cs/HistoricalNames"}) {
       renamed.add(n);
     }
     // The Unicode tables and their readers, which our Character asks beyond Latin-1.
@@ -123,10 +125,23 @@ public class ImplCheck {
         }
       }
     }
-    for (String n : new String[] {"Buffer", "ByteBuffer", "HeapByteBuffer", "HeapByteBufferR",
-        "DirectByteBuffer", "DirectByteBufferR", "ByteOrder", "BufferOverflowException",
-        "BufferUnderflowException", "InvalidMarkException", "ReadOnlyBufferException"}) {
-      renamed.add("java/nio/" + n);
+    // The buffers and the charsets, whole: they refer to one another (the byte buffer's views,
+    // the coders' buffers).
+    try (ZipFile zip = new ZipFile(jar)) {
+      for (ZipEntry entry : java.util.Collections.list(zip.entries())) {
+        String name = entry.getName();
+        if (!name.endsWith(".class")) {
+          continue;
+        }
+        String cls = name.substring(0, name.length() - ".class".length());
+        String pkg = cls.substring(0, cls.lastIndexOf('/') + 1);
+        // java.nio.charset's StandardCharsets, which nothing here uses, stays the platform's:
+        // its simple name is sun.nio.cs's registry's.
+        if ((pkg.equals("java/nio/") || pkg.equals("java/nio/charset/")
+            || pkg.equals("sun/nio/cs/")) && !cls.equals("java/nio/charset/StandardCharsets")) {
+          renamed.add(cls);
+        }
+      }
     }
     renamed.add("sun/nio/ch/DirectBuffer");
     Remapper remapper = new Remapper() {
@@ -753,55 +768,6 @@ public class ImplCheck {
           .append('\n');
     }
     return trace.toString();
-  }
-
-  static void charsets() throws Exception {
-    Class<?> c = ours("Charsets");
-    Method lookup = method(c, "lookup", String.class);
-    Method decode = method(c, "decode", int.class, byte[].class, int.class, int.class);
-    Method encode = method(c, "encode", int.class, char[].class, int.class, int.class);
-    String[] names = {"UTF-8", "ISO-8859-1", "US-ASCII"};
-    for (String name : new String[] {"utf-8", "UTF8", "latin1", "ISO8859_1", "ascii", "US-ASCII",
-        "x-unknown", "UTF-16"}) {
-      String platform;
-      try {
-        platform = "=" + java.nio.charset.Charset.forName(name).name();
-      } catch (Exception e) {
-        platform = "!unsupported";
-      }
-      String mine;
-      try {
-        mine = "=" + names[(Integer) lookup.invoke(null, name)];
-      } catch (InvocationTargetException e) {
-        mine = "!unsupported";
-      }
-      if (!platform.equals("!unsupported") && !java.util.Arrays.asList(names).contains(platform.substring(1))) {
-        platform = "!unsupported";
-      }
-      compare("Charsets.lookup(" + name + ")", mine, platform);
-    }
-    for (int round = 0; round < 3000; round++) {
-      byte[] bytes = new byte[random.nextInt(12)];
-      for (int i = 0; i < bytes.length; i++) {
-        int kind = random.nextInt(4);
-        bytes[i] = (byte) (kind == 0 ? random.nextInt(0x80) : 0x80 + random.nextInt(0x80));
-      }
-      char[] chars = new char[random.nextInt(10)];
-      for (int i = 0; i < chars.length; i++) {
-        int kind = random.nextInt(5);
-        chars[i] = (char) (kind == 0 ? random.nextInt(0x80) : kind == 1 ? random.nextInt(0x800)
-            : kind == 2 ? 0xd800 + random.nextInt(0x800) : random.nextInt(0x10000));
-      }
-      for (int k = 0; k < names.length; k++) {
-        String platformText = new String(bytes, names[k]);
-        String mineText = new String((char[]) decode.invoke(null, k, bytes, 0, bytes.length));
-        compare("decode " + names[k] + " " + java.util.Arrays.toString(bytes), show(mineText.toCharArray()),
-            show(platformText.toCharArray()));
-        byte[] platformBytes = new String(chars).getBytes(names[k]);
-        byte[] mineBytes = (byte[]) encode.invoke(null, k, chars, 0, chars.length);
-        compare("encode " + names[k] + " " + show(chars), show(mineBytes), show(platformBytes));
-      }
-    }
   }
 
   /** Builds the same throwables on one side and prints them; the text, class names unified. */
@@ -2292,7 +2258,6 @@ public class ImplCheck {
     characters();
     math();
     builders();
-    charsets();
     collections();
     randoms();
     arrays();

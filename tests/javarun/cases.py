@@ -51,6 +51,12 @@ CASES = [
     # The programs of the class-library slice.
     {"name": "arithmetic", "main": "Arithmetic"},
     {"name": "buffers", "main": "Buffers"},
+    {"name": "typed-buffers", "main": "TypedBuffers"},
+    {"name": "charset-tables", "main": "CharsetTables", "args": ["7", "2000"]},
+    {"name": "file-channels", "main": "FileChannels"},
+    {"name": "path-algebra", "main": "PathAlgebra", "args": ["11", "3000"]},
+    {"name": "files-tour", "main": "FilesTour"},
+    {"name": "walk-tree", "main": "WalkTree"},
     {"name": "builders", "main": "Builders"},
     {"name": "chars", "main": "Chars"},
     {"name": "unicode-text", "main": "UnicodeText"},

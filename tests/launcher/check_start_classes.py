@@ -51,14 +51,14 @@ TOGETHER = "com.corvantis.vex.runtime.excepts.StartupExceptionClasses"
 CORE_TOGETHER = "com.corvantis.vex.runtime.bootstrap.StartupCoreClasses"
 # Hello's start, compilation by compilation: Object, String (whose
 # initializer compiles its comparator) and Class alone, then the groups;
-# alone after them only a class whose user is compiled before the groups
-# (String's charsets) and the main class.
+# alone after them only the main class and a class whose user is compiled before the groups
+# (String's coding through the charsets, first used by the main class's output).
 START = [
     "java.lang.Object", "java.lang.String", "java.lang.String$CaseInsensitiveOrder",
     "java.lang.Class", CORE_TOGETHER, TOGETHER,
     "com.corvantis.vex.runtime.bootstrap.StartupSystemClasses",
     "com.corvantis.vex.runtime.bootstrap.StartupLauncherClasses",
-    "java.lang.Charsets", "Hello",
+    "Hello", "java.lang.StringCoding",
 ]
 
 r = subprocess.run([qrun, "-Dvex.jit.loud=true", "-cp", hello, "Hello"], env=ENV,

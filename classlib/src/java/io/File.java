@@ -10,6 +10,8 @@ import java.util.Random;
  * one (but for the root itself), with the queries and changes of the file it names.
  */
 public class File implements Serializable, Comparable<File> {
+  private transient volatile java.nio.file.Path filePath;
+
   private static final UnixFileSystem fs = new UnixFileSystem();
 
   public static final char separatorChar = '/';
@@ -99,6 +101,21 @@ public class File implements Serializable, Comparable<File> {
 
   public String getPath() {
     return path;
+  }
+
+  /** This file's path in the default file system (made once). */
+  public java.nio.file.Path toPath() {
+    java.nio.file.Path result = filePath;
+    if (result == null) {
+      synchronized (this) {
+        result = filePath;
+        if (result == null) {
+          result = java.nio.file.FileSystems.getDefault().getPath(getPath());
+          filePath = result;
+        }
+      }
+    }
+    return result;
   }
 
   public boolean isAbsolute() {

@@ -6,6 +6,7 @@ public class FileInputStream extends InputStream {
   private final String path;
   private final Object closeLock = new Object();
   private volatile boolean closed;
+  private java.nio.channels.FileChannel channel;
 
   public FileInputStream(String name) throws FileNotFoundException {
     this(name != null ? new File(name) : null);
@@ -71,12 +72,26 @@ public class FileInputStream extends InputStream {
       }
       closed = true;
     }
+    java.nio.channels.FileChannel ch = channel;
+    if (ch != null) {
+      ch.close();
+    }
     fd.closeAll(new Closeable() {
       @Override
       public void close() throws IOException {
         close0();
       }
     });
+  }
+
+  /** The channel over this file, made at the first call; it shares the file position. */
+  public java.nio.channels.FileChannel getChannel() {
+    synchronized (this) {
+      if (channel == null) {
+        channel = sun.nio.ch.FileChannelImpl.open(fd, path, true, false, false, this);
+      }
+      return channel;
+    }
   }
 
   public final FileDescriptor getFD() throws IOException {

@@ -1,16 +1,20 @@
 package java.io;
 
+import java.nio.charset.Charset;
+import java.nio.charset.CharsetEncoder;
+import java.nio.charset.CodingErrorAction;
+import sun.nio.cs.HistoricalNames;
+import sun.nio.cs.StreamEncoder;
+
 /**
- * Encodes characters onto an output stream (UTF-8, ISO-8859-1 or US-ASCII). The bytes collect
- * in an 8192-byte buffer that is written out when full, on flush and on close. A surrogate pair
- * split across two writes is encoded whole.
+ * Encodes characters onto an output stream through a charset's encoder (the default charset
+ * unless one is named). The bytes collect in an 8192-byte buffer that is written out when
+ * full, on flush and on close; a surrogate pair split across two writes is encoded whole.
+ * Malformed input and unmappable characters are replaced, unless the caller gives an encoder
+ * of its own.
  */
 public class OutputStreamWriter extends Writer {
-  private OutputStream out;
-  private final String encoding;
-  private char pendingHigh;
-  private final byte[] bytes = new byte[8192];
-  private int count;
+  private final StreamEncoder se;
 
   public OutputStreamWriter(OutputStream out, String charsetName)
       throws UnsupportedEncodingException {
@@ -18,101 +22,75 @@ public class OutputStreamWriter extends Writer {
     if (charsetName == null) {
       throw new NullPointerException("charsetName");
     }
-    if (!DefaultEncoding.isSupported(charsetName)) {
-      throw new UnsupportedEncodingException(charsetName);
-    }
-    this.out = out;
-    this.encoding = charsetName;
+    this.se = new StreamEncoder(out, replacing(Encodings.lookup(charsetName)));
   }
 
   public OutputStreamWriter(OutputStream out) {
     super(out);
-    this.out = out;
-    this.encoding = DefaultEncoding.name();
+    this.se = new StreamEncoder(out, replacing(Charset.defaultCharset()));
+  }
+
+  public OutputStreamWriter(OutputStream out, Charset cs) {
+    super(out);
+    if (cs == null) {
+      throw new NullPointerException("charset");
+    }
+    this.se = new StreamEncoder(out, replacing(cs));
+  }
+
+  public OutputStreamWriter(OutputStream out, CharsetEncoder enc) {
+    super(out);
+    if (enc == null) {
+      throw new NullPointerException("charset encoder");
+    }
+    this.se = new StreamEncoder(out, enc);
+  }
+
+  private static CharsetEncoder replacing(Charset cs) {
+    return cs.newEncoder().onMalformedInput(CodingErrorAction.REPLACE)
+        .onUnmappableCharacter(CodingErrorAction.REPLACE);
   }
 
   public String getEncoding() {
-    return out == null ? null : DefaultEncoding.historicalName(encoding);
+    return se.isOpen() ? HistoricalNames.of(se.encoder().charset()) : null;
   }
 
-  private void ensureOpen() throws IOException {
-    if (out == null) {
-      throw new IOException("Stream closed");
-    }
+  @Override
+  public void write(int c) throws IOException {
+    write(new char[] {(char) c}, 0, 1);
   }
 
   @Override
   public void write(char[] cbuf, int off, int len) throws IOException {
     synchronized (lock) {
-      ensureOpen();
-      if ((off < 0) || (off > cbuf.length) || (len < 0) || ((off + len) > cbuf.length)
-          || ((off + len) < 0)) {
-        throw new IndexOutOfBoundsException();
-      } else if (len == 0) {
-        return;
-      }
-      StringBuilder text = new StringBuilder(len + 1);
-      if (pendingHigh != 0) {
-        text.append(pendingHigh);
-        pendingHigh = 0;
-      }
-      text.append(cbuf, off, len);
-      int n = text.length();
-      if (Character.isHighSurrogate(text.charAt(n - 1))) {
-        pendingHigh = text.charAt(n - 1);
-        text.setLength(n - 1);
-      }
-      buffer(text.toString().getBytes(encoding));
+      se.write(cbuf, off, len);
     }
   }
 
-  /** Adds encoded bytes to the buffer, writing out every buffer that fills. */
-  private void buffer(byte[] encoded) throws IOException {
-    int off = 0;
-    while (off < encoded.length) {
-      int n = Math.min(bytes.length - count, encoded.length - off);
-      System.arraycopy(encoded, off, bytes, count, n);
-      count += n;
-      off += n;
-      if (count == bytes.length) {
-        flushBuffer();
-      }
+  @Override
+  public void write(String str, int off, int len) throws IOException {
+    synchronized (lock) {
+      se.write(str, off, len);
     }
   }
 
-  private void flushBuffer() throws IOException {
-    if (count > 0) {
-      out.write(bytes, 0, count);
-      count = 0;
+  void flushBuffer() throws IOException {
+    synchronized (lock) {
+      se.flushBuffer();
     }
   }
 
   @Override
   public void flush() throws IOException {
     synchronized (lock) {
-      ensureOpen();
-      flushBuffer();
-      out.flush();
+      se.flush();
     }
   }
 
   @Override
   public void close() throws IOException {
     synchronized (lock) {
-      if (out == null) {
-        return;
-      }
-      try {
-        if (pendingHigh != 0) {
-          buffer(String.valueOf(pendingHigh).getBytes(encoding));
-          pendingHigh = 0;
-        }
-        flushBuffer();
-        out.flush();
-      } finally {
-        out.close();
-        out = null;
-      }
+      se.close();
     }
   }
 }

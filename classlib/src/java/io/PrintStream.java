@@ -1,13 +1,12 @@
 package java.io;
 
 /**
- * An output stream that prints text. Characters are encoded in the default encoding
- * (file.encoding when supported, else UTF-8) unless another one (UTF-8, ISO-8859-1 or
- * US-ASCII) is named; errors set the error flag instead of throwing.
+ * An output stream that prints text. Characters are encoded by the charset's encoder, the
+ * default charset unless another one is named; errors set the error flag instead of throwing.
  */
 public class PrintStream extends FilterOutputStream implements Appendable, Closeable {
   private final boolean autoFlush;
-  private final String encoding;
+  private final java.nio.charset.Charset charset;
   private boolean trouble;
   private boolean closing;
 
@@ -18,7 +17,7 @@ public class PrintStream extends FilterOutputStream implements Appendable, Close
   public PrintStream(OutputStream out, boolean autoFlush) {
     super(requireNonNull(out));
     this.autoFlush = autoFlush;
-    this.encoding = DefaultEncoding.name();
+    this.charset = java.nio.charset.Charset.defaultCharset();
   }
 
   public PrintStream(String fileName) throws FileNotFoundException {
@@ -36,7 +35,7 @@ public class PrintStream extends FilterOutputStream implements Appendable, Close
     if (csn == null) {
       throw new NullPointerException("charsetName");
     }
-    "".getBytes(csn);
+    Encodings.lookup(csn);
     return new FileOutputStream(fileName);
   }
 
@@ -50,9 +49,8 @@ public class PrintStream extends FilterOutputStream implements Appendable, Close
     if (encoding == null) {
       throw new NullPointerException("charsetName");
     }
-    "".getBytes(encoding);
+    this.charset = Encodings.lookup(encoding);
     this.autoFlush = autoFlush;
-    this.encoding = encoding;
   }
 
   private static OutputStream requireNonNull(OutputStream out) {
@@ -146,7 +144,7 @@ public class PrintStream extends FilterOutputStream implements Appendable, Close
     try {
       synchronized (this) {
         ensureOpen();
-        byte[] bytes = (newLine ? s + System.lineSeparator() : s).getBytes(encoding);
+        byte[] bytes = (newLine ? s + System.lineSeparator() : s).getBytes(charset);
         out.write(bytes, 0, bytes.length);
         // Text goes out as bytes through write(byte[], int, int), which an
         // automatically flushing stream flushes: a print without a line end

@@ -46,9 +46,7 @@ public class PrintWriter extends Writer {
     if (csn == null) {
       throw new NullPointerException("charsetName");
     }
-    if (!DefaultEncoding.isSupported(csn)) {
-      throw new UnsupportedEncodingException(csn);
-    }
+    Encodings.lookup(csn);
     return new BufferedWriter(new OutputStreamWriter(new FileOutputStream(fileName), csn));
   }
 

@@ -11,6 +11,8 @@ public class RandomAccessFile implements DataOutput, DataInput, Closeable {
   private final String path;
   private final Object closeLock = new Object();
   private volatile boolean closed;
+  private final boolean rw;
+  private java.nio.channels.FileChannel channel;
 
   public RandomAccessFile(String name, String mode) throws FileNotFoundException {
     this(name != null ? new File(name) : null, mode);
@@ -46,6 +48,7 @@ public class RandomAccessFile implements DataOutput, DataInput, Closeable {
     fd = new FileDescriptor();
     fd.attach(this);
     path = name;
+    rw = (imode & O_RDWR) != 0;
     open0(name, imode);
   }
 
@@ -68,6 +71,16 @@ public class RandomAccessFile implements DataOutput, DataInput, Closeable {
   public native long length() throws IOException;
 
   public native void setLength(long newLength) throws IOException;
+
+  /** The channel over this file, made at the first call; it shares the file position. */
+  public final java.nio.channels.FileChannel getChannel() {
+    synchronized (this) {
+      if (channel == null) {
+        channel = sun.nio.ch.FileChannelImpl.open(fd, path, true, rw, this);
+      }
+      return channel;
+    }
+  }
 
   public final FileDescriptor getFD() throws IOException {
     if (fd != null) {
@@ -149,6 +162,10 @@ public class RandomAccessFile implements DataOutput, DataInput, Closeable {
         return;
       }
       closed = true;
+    }
+    java.nio.channels.FileChannel ch = channel;
+    if (ch != null) {
+      ch.close();
     }
     fd.closeAll(new Closeable() {
       @Override

@@ -18,6 +18,18 @@ public abstract class Reader implements Readable, Closeable {
     this.lock = lock;
   }
 
+  /** Reads into the remaining room of target through a char array; -1 at the end. */
+  @Override
+  public int read(java.nio.CharBuffer target) throws IOException {
+    int len = target.remaining();
+    char[] cbuf = new char[len];
+    int n = read(cbuf, 0, len);
+    if (n > 0) {
+      target.put(cbuf, 0, n);
+    }
+    return n;
+  }
+
   public int read() throws IOException {
     char[] cb = new char[1];
     return read(cb, 0, 1) == -1 ? -1 : cb[0];

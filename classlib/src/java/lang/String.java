@@ -77,7 +77,7 @@ public final class String implements Serializable, Comparable<String>, CharSeque
       throw new NullPointerException(Texts.CHARSET_NAME);
     }
     checkRange(bytes.length, offset, length);
-    char[] chars = Charsets.decode(Charsets.lookup(charsetName), bytes, offset, length);
+    char[] chars = StringCoding.decode(StringCoding.lookup(charsetName), bytes, offset, length);
     this.offset = 0;
     this.value = chars;
     this.count = chars.length;
@@ -87,12 +87,23 @@ public final class String implements Serializable, Comparable<String>, CharSeque
     this(bytes, 0, bytes.length, charsetName);
   }
 
-  public String(byte[] bytes, int offset, int length) {
+  public String(byte[] bytes, int offset, int length, java.nio.charset.Charset charset) {
+    if (charset == null) {
+      throw new NullPointerException();
+    }
     checkRange(bytes.length, offset, length);
-    char[] chars = Charsets.decode(Charsets.UTF_8, bytes, offset, length);
+    char[] chars = StringCoding.decode(charset, bytes, offset, length);
     this.offset = 0;
     this.value = chars;
     this.count = chars.length;
+  }
+
+  public String(byte[] bytes, java.nio.charset.Charset charset) {
+    this(bytes, 0, bytes.length, charset);
+  }
+
+  public String(byte[] bytes, int offset, int length) {
+    this(bytes, offset, length, java.nio.charset.Charset.defaultCharset());
   }
 
   public String(byte[] bytes) {
@@ -227,7 +238,14 @@ public final class String implements Serializable, Comparable<String>, CharSeque
     if (charsetName == null) {
       throw new NullPointerException();
     }
-    return Charsets.encode(Charsets.lookup(charsetName), value, offset, count);
+    return StringCoding.encode(StringCoding.lookup(charsetName), value, offset, count);
+  }
+
+  public byte[] getBytes(java.nio.charset.Charset charset) {
+    if (charset == null) {
+      throw new NullPointerException();
+    }
+    return StringCoding.encode(charset, value, offset, count);
   }
 
   /** Copies the low eight bits of each char of [srcBegin, srcEnd) into dst from dstBegin. */
@@ -248,7 +266,7 @@ public final class String implements Serializable, Comparable<String>, CharSeque
   }
 
   public byte[] getBytes() {
-    return Charsets.encode(Charsets.UTF_8, value, offset, count);
+    return StringCoding.encode(java.nio.charset.Charset.defaultCharset(), value, offset, count);
   }
 
   @Override

@@ -29,7 +29,9 @@ public abstract class ByteBuffer extends Buffer implements Comparable<ByteBuffer
   }
 
   public static ByteBuffer wrap(byte[] array, int offset, int length) {
-    checkBounds(offset, length, array.length);
+    if ((offset | length | (offset + length) | (array.length - (offset + length))) < 0) {
+      throw new IndexOutOfBoundsException();
+    }
     return new HeapByteBuffer(array, -1, offset, offset + length, array.length, 0, false);
   }
 
@@ -190,14 +192,32 @@ public abstract class ByteBuffer extends Buffer implements Comparable<ByteBuffer
     return this;
   }
 
-  /** The n-byte value at absolute index i in the buffer's order. */
-  final long load(int i, int n) {
+  /** The byte at absolute index i, which lies below the capacity; no check. */
+  abstract byte getAt(int i);
+
+  /** Stores b at absolute index i, which lies below the capacity; no check. */
+  abstract void putAt(int i, byte b);
+
+  /** The n-byte value at absolute index i in the given order; no check. */
+  final long loadAt(int i, int n, boolean big) {
     long v = 0;
     for (int k = 0; k < n; k++) {
-      int b = get(i + (bigEndian ? k : n - 1 - k)) & 0xff;
-      v = (v << 8) | b;
+      v = (v << 8) | (getAt(i + (big ? k : n - 1 - k)) & 0xff);
     }
     return v;
+  }
+
+  /** Stores the low n bytes of v at absolute index i in the given order; no check. */
+  final void storeAt(int i, int n, long v, boolean big) {
+    for (int k = n - 1; k >= 0; k--) {
+      putAt(i + (big ? k : n - 1 - k), (byte) v);
+      v >>= 8;
+    }
+  }
+
+  /** The n-byte value at absolute index i in the buffer's order. */
+  final long load(int i, int n) {
+    return loadAt(i, n, bigEndian);
   }
 
   final void ensureWritable() {
@@ -208,10 +228,7 @@ public abstract class ByteBuffer extends Buffer implements Comparable<ByteBuffer
 
   /** Stores the low n bytes of v at absolute index i in the buffer's order. */
   final void store(int i, int n, long v) {
-    for (int k = n - 1; k >= 0; k--) {
-      put(i + (bigEndian ? k : n - 1 - k), (byte) v);
-      v >>= 8;
-    }
+    storeAt(i, n, v, bigEndian);
   }
 
   public char getChar() {
@@ -324,5 +341,77 @@ public abstract class ByteBuffer extends Buffer implements Comparable<ByteBuffer
 
   public ByteBuffer putDouble(int index, double value) {
     return putLong(index, Double.doubleToRawLongBits(value));
+  }
+
+  public CharBuffer asCharBuffer() {
+    int off = position();
+    int cap = remaining() / 2;
+    if (isDirect()) {
+      DirectByteBuffer db = (DirectByteBuffer) this;
+      Object keeper = db.attachment() != null ? db.attachment() : db;
+      return DirectCharBuffer.of(keeper, db.address() + off, -1, 0, cap, cap,
+          bigEndian != (ByteOrder.nativeOrder() == ByteOrder.BIG_ENDIAN), isReadOnly());
+    }
+    return ByteBufferAsCharBuffer.of(this, -1, 0, cap, cap, off, bigEndian, isReadOnly());
+  }
+
+  public ShortBuffer asShortBuffer() {
+    int off = position();
+    int cap = remaining() / 2;
+    if (isDirect()) {
+      DirectByteBuffer db = (DirectByteBuffer) this;
+      Object keeper = db.attachment() != null ? db.attachment() : db;
+      return DirectShortBuffer.of(keeper, db.address() + off, -1, 0, cap, cap,
+          bigEndian != (ByteOrder.nativeOrder() == ByteOrder.BIG_ENDIAN), isReadOnly());
+    }
+    return ByteBufferAsShortBuffer.of(this, -1, 0, cap, cap, off, bigEndian, isReadOnly());
+  }
+
+  public IntBuffer asIntBuffer() {
+    int off = position();
+    int cap = remaining() / 4;
+    if (isDirect()) {
+      DirectByteBuffer db = (DirectByteBuffer) this;
+      Object keeper = db.attachment() != null ? db.attachment() : db;
+      return DirectIntBuffer.of(keeper, db.address() + off, -1, 0, cap, cap,
+          bigEndian != (ByteOrder.nativeOrder() == ByteOrder.BIG_ENDIAN), isReadOnly());
+    }
+    return ByteBufferAsIntBuffer.of(this, -1, 0, cap, cap, off, bigEndian, isReadOnly());
+  }
+
+  public LongBuffer asLongBuffer() {
+    int off = position();
+    int cap = remaining() / 8;
+    if (isDirect()) {
+      DirectByteBuffer db = (DirectByteBuffer) this;
+      Object keeper = db.attachment() != null ? db.attachment() : db;
+      return DirectLongBuffer.of(keeper, db.address() + off, -1, 0, cap, cap,
+          bigEndian != (ByteOrder.nativeOrder() == ByteOrder.BIG_ENDIAN), isReadOnly());
+    }
+    return ByteBufferAsLongBuffer.of(this, -1, 0, cap, cap, off, bigEndian, isReadOnly());
+  }
+
+  public FloatBuffer asFloatBuffer() {
+    int off = position();
+    int cap = remaining() / 4;
+    if (isDirect()) {
+      DirectByteBuffer db = (DirectByteBuffer) this;
+      Object keeper = db.attachment() != null ? db.attachment() : db;
+      return DirectFloatBuffer.of(keeper, db.address() + off, -1, 0, cap, cap,
+          bigEndian != (ByteOrder.nativeOrder() == ByteOrder.BIG_ENDIAN), isReadOnly());
+    }
+    return ByteBufferAsFloatBuffer.of(this, -1, 0, cap, cap, off, bigEndian, isReadOnly());
+  }
+
+  public DoubleBuffer asDoubleBuffer() {
+    int off = position();
+    int cap = remaining() / 8;
+    if (isDirect()) {
+      DirectByteBuffer db = (DirectByteBuffer) this;
+      Object keeper = db.attachment() != null ? db.attachment() : db;
+      return DirectDoubleBuffer.of(keeper, db.address() + off, -1, 0, cap, cap,
+          bigEndian != (ByteOrder.nativeOrder() == ByteOrder.BIG_ENDIAN), isReadOnly());
+    }
+    return ByteBufferAsDoubleBuffer.of(this, -1, 0, cap, cap, off, bigEndian, isReadOnly());
   }
 }

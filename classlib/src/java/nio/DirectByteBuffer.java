@@ -8,7 +8,7 @@ import sun.misc.Unsafe;
  * duplicates and read-only views, which keep its Deallocator) becomes unreachable; memory that
  * native code gave through JNI's NewDirectByteBuffer is never freed here.
  */
-class DirectByteBuffer extends ByteBuffer implements sun.nio.ch.DirectBuffer {
+class DirectByteBuffer extends MappedByteBuffer implements sun.nio.ch.DirectBuffer {
   private static final Unsafe UNSAFE = Unsafe.getUnsafe();
 
   /** What keeps the memory alive: a Deallocator, the base buffer, or null for JNI's memory. */
@@ -33,7 +33,7 @@ class DirectByteBuffer extends ByteBuffer implements sun.nio.ch.DirectBuffer {
   }
 
   DirectByteBuffer(int cap) {
-    super(-1, 0, cap, cap, null, 0);
+    super(-1, 0, cap, cap);
     long base = UNSAFE.allocateMemory(Math.max(1, cap));
     UNSAFE.setMemory(base, Math.max(1, cap), (byte) 0);
     address = base;
@@ -42,7 +42,7 @@ class DirectByteBuffer extends ByteBuffer implements sun.nio.ch.DirectBuffer {
 
   /** The buffer over cap bytes of native memory at addr (JNI's NewDirectByteBuffer). */
   private DirectByteBuffer(long addr, int cap) {
-    super(-1, 0, cap, cap, null, 0);
+    super(-1, 0, cap, cap);
     address = addr;
     att = null;
   }
@@ -50,7 +50,7 @@ class DirectByteBuffer extends ByteBuffer implements sun.nio.ch.DirectBuffer {
   /** A view of db's memory from byte off on. */
   DirectByteBuffer(DirectByteBuffer db, int mark, int pos, int lim, int cap, int off,
       boolean readOnly) {
-    super(mark, pos, lim, cap, null, 0);
+    super(mark, pos, lim, cap);
     address = db.address + off;
     Object keeper = db.att;
     att = keeper != null ? keeper : db;
@@ -89,6 +89,16 @@ class DirectByteBuffer extends ByteBuffer implements sun.nio.ch.DirectBuffer {
   @Override
   public ByteBuffer asReadOnlyBuffer() {
     return view(this, markValue(), position(), limit(), capacity(), 0, true);
+  }
+
+  @Override
+  final byte getAt(int i) {
+    return UNSAFE.getByte(address + i);
+  }
+
+  @Override
+  final void putAt(int i, byte b) {
+    UNSAFE.putByte(address + i, b);
   }
 
   @Override

@@ -32,6 +32,16 @@ class HeapByteBuffer extends ByteBuffer {
   }
 
   @Override
+  final byte getAt(int i) {
+    return hb[offset + i];
+  }
+
+  @Override
+  final void putAt(int i, byte b) {
+    hb[offset + i] = b;
+  }
+
+  @Override
   public byte get() {
     return hb[nextGetIndex(1) + offset];
   }

@@ -1,0 +1,8 @@
+package java.nio;
+
+/** The big-endian view of a heap byte buffer as double values. */
+class ByteBufferAsDoubleBufferB extends ByteBufferAsDoubleBuffer {
+  ByteBufferAsDoubleBufferB(ByteBuffer bb, int mark, int pos, int lim, int cap, int off) {
+    super(bb, mark, pos, lim, cap, off, true, false);
+  }
+}

@@ -1,0 +1,8 @@
+package java.nio;
+
+/** The read-only big-endian view of a heap byte buffer as double values. */
+class ByteBufferAsDoubleBufferRB extends ByteBufferAsDoubleBuffer {
+  ByteBufferAsDoubleBufferRB(ByteBuffer bb, int mark, int pos, int lim, int cap, int off) {
+    super(bb, mark, pos, lim, cap, off, true, true);
+  }
+}

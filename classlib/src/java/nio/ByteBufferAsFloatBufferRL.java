@@ -1,0 +1,8 @@
+package java.nio;
+
+/** The read-only little-endian view of a heap byte buffer as float values. */
+class ByteBufferAsFloatBufferRL extends ByteBufferAsFloatBuffer {
+  ByteBufferAsFloatBufferRL(ByteBuffer bb, int mark, int pos, int lim, int cap, int off) {
+    super(bb, mark, pos, lim, cap, off, false, true);
+  }
+}

@@ -1,0 +1,8 @@
+package java.nio;
+
+/** The little-endian view of a heap byte buffer as long values. */
+class ByteBufferAsLongBufferL extends ByteBufferAsLongBuffer {
+  ByteBufferAsLongBufferL(ByteBuffer bb, int mark, int pos, int lim, int cap, int off) {
+    super(bb, mark, pos, lim, cap, off, false, false);
+  }
+}

@@ -1,0 +1,8 @@
+package java.nio;
+
+/** The read-only little-endian view of a heap byte buffer as short values. */
+class ByteBufferAsShortBufferRL extends ByteBufferAsShortBuffer {
+  ByteBufferAsShortBufferRL(ByteBuffer bb, int mark, int pos, int lim, int cap, int off) {
+    super(bb, mark, pos, lim, cap, off, false, true);
+  }
+}

@@ -1,0 +1,8 @@
+package java.nio;
+
+/** The native-order view of a direct byte buffer's memory as long values. */
+class DirectLongBufferU extends DirectLongBuffer {
+  DirectLongBufferU(Object att, long address, int mark, int pos, int lim, int cap) {
+    super(att, address, mark, pos, lim, cap, false, false);
+  }
+}

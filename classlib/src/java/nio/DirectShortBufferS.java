@@ -1,0 +1,8 @@
+package java.nio;
+
+/** The byte-swapped view of a direct byte buffer's memory as short values. */
+class DirectShortBufferS extends DirectShortBuffer {
+  DirectShortBufferS(Object att, long address, int mark, int pos, int lim, int cap) {
+    super(att, address, mark, pos, lim, cap, true, false);
+  }
+}
