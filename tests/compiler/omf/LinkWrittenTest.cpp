@@ -41,7 +41,6 @@ std::vector<std::vector<uint8_t>> writtenModules(const TempDir& dir) {
     r.request.provider.addClassDir(DRIVER_CLASSES);
     r.request.provider.addClassDir(QVM_BOOT_CLASSES);
     r.request.provider.markCompiledPrefix("java/");
-    r.request.provider.setJavap(QVM_JAVAP);
     EXPECT_EQ(r.run(cls), "ok") << cls;
     modules.push_back(fileBytes(dir.path + "/" + cls + ".obj"));
     // QVM_OMF_SEEDS=<dir> keeps them as the seeds of qlink's fuzz target
