@@ -11,6 +11,7 @@
 #include "runtime/natives/java/lang/ClassNatives.h"
 #include "runtime/natives/java/lang/ObjectNatives.h"
 #include "runtime/natives/java/lang/PackageNatives.h"
+#include "runtime/natives/java/lang/ProcessNatives.h"
 #include "runtime/natives/java/lang/SmallNatives.h"
 #include "runtime/natives/java/lang/SystemNatives.h"
 #include "runtime/natives/java/lang/ThreadNatives.h"

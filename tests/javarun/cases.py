@@ -248,6 +248,8 @@ CASES = [
     # UUID, Observable, the event types and Timer; seeded SplittableRandom sequences.
     {"name": "util-extras", "main": "UtilExtras"},
     {"name": "split-randoms", "main": "SplitRandoms"},
+    # Child processes through ProcessBuilder and Runtime.exec: a /bin/sh -c table.
+    {"name": "processes", "main": "Processes"},
     # Assertions: the status of Asserts, Asserts$Nested, pa.Checker and pa.sub.Deep.
     {"name": "asserts-default", "main": "Asserts"},
     {"name": "asserts-ea", "main": "Asserts", "options": ["-ea"]},
