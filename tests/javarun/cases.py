@@ -250,6 +250,8 @@ CASES = [
     {"name": "split-randoms", "main": "SplitRandoms"},
     # Child processes through ProcessBuilder and Runtime.exec: a /bin/sh -c table.
     {"name": "processes", "main": "Processes"},
+    # ServiceLoader over META-INF/services files of a class-path directory.
+    {"name": "service-loaders", "main": "ServiceLoaders"},
     # Assertions: the status of Asserts, Asserts$Nested, pa.Checker and pa.sub.Deep.
     {"name": "asserts-default", "main": "Asserts"},
     {"name": "asserts-ea", "main": "Asserts", "options": ["-ea"]},
