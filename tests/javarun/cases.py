@@ -252,6 +252,8 @@ CASES = [
     {"name": "processes", "main": "Processes"},
     # ServiceLoader over META-INF/services files of a class-path directory.
     {"name": "service-loaders", "main": "ServiceLoaders"},
+    # ResourceBundle: candidate locales, class and properties bundles, fallback and texts.
+    {"name": "bundles", "main": "Bundles", "java_options": [COMPAT_LOCALES]},
     # Assertions: the status of Asserts, Asserts$Nested, pa.Checker and pa.sub.Deep.
     {"name": "asserts-default", "main": "Asserts"},
     {"name": "asserts-ea", "main": "Asserts", "options": ["-ea"]},
