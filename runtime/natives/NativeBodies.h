@@ -2,6 +2,7 @@
 // Natives.tbl names (the generated adapters include this header).
 #pragma once
 
+#include "runtime/natives/java/io/ConsoleNatives.h"
 #include "runtime/natives/java/io/FileDescriptorNatives.h"
 #include "runtime/natives/java/io/FileStreamNatives.h"
 #include "runtime/natives/java/io/RandomAccessFileNatives.h"

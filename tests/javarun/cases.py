@@ -254,6 +254,8 @@ CASES = [
     {"name": "service-loaders", "main": "ServiceLoaders"},
     # ResourceBundle: candidate locales, class and properties bundles, fallback and texts.
     {"name": "bundles", "main": "Bundles", "java_options": [COMPAT_LOCALES]},
+    # System.console() without a terminal (tests/javarun/console_pty.py runs it in one).
+    {"name": "console-none", "main": "ConsoleSession"},
     # Assertions: the status of Asserts, Asserts$Nested, pa.Checker and pa.sub.Deep.
     {"name": "asserts-default", "main": "Asserts"},
     {"name": "asserts-ea", "main": "Asserts", "options": ["-ea"]},

@@ -448,5 +448,7 @@ public class IoExtras {
     filtersAndSequences();
     tokenizer();
     pipes();
+    // Standard input and output are pipes here: no console.
+    System.out.println("console " + System.console());
   }
 }

@@ -233,8 +233,12 @@ public class Processes {
         p.getOutputStream().close();
       }
     }
-    Thread.sleep(200);
+    // Each reaper closes its pipes just after the end is recorded: wait for the last ones.
     int after = openDescriptors();
+    for (int i = 0; i < 500 && after > before; i++) {
+      Thread.sleep(10);
+      after = openDescriptors();
+    }
     System.out.println("descriptors after 100 processes: " + (after - before <= 0 ? "none left" : (after - before) + " left"));
   }
 }
