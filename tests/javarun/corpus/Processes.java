@@ -150,7 +150,8 @@ public class Processes {
       hard.getOutputStream().write(1);
       hard.getOutputStream().flush();
     } catch (IOException e) {
-      System.out.println("write after destroy: " + e);
+      // "Stream closed" or "Stream Closed", as the reaper or destroy closed it first.
+      System.out.println("write after destroy: " + e.getClass().getName());
     }
     Process inherit = sh("echo inherited out; echo inherited err >&2").inheritIO().start();
     System.out.println("inherit: " + inherit.waitFor() + " " + inherit.getInputStream().read() + " " + inherit.getErrorStream().available());

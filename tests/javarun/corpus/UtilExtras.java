@@ -203,13 +203,14 @@ public class UtilExtras {
     t.scheduleAtFixedRate(catchUp, new Date(start), 100);
     Timer later = new Timer(true);
     TimerTask[] far = new TimerTask[4];
+    long farBase = System.currentTimeMillis();
     for (int i = 0; i < far.length; i++) {
       far[i] = new TimerTask() {
         public void run() {
           log.add("far task ran");
         }
       };
-      later.schedule(far[i], 60000 + i);
+      later.schedule(far[i], new Date(farBase + 60000 + i));
     }
     System.out.println("cancel scheduled " + far[1].cancel() + " " + far[3].cancel() + " purge "
         + later.purge() + " purge again " + later.purge() + " due " + (far[0].scheduledExecutionTime() - far[2].scheduledExecutionTime()));
