@@ -2,6 +2,7 @@
 // Natives.tbl names (the generated adapters include this header).
 #pragma once
 
+#include "runtime/natives/java/io/ConsoleNatives.h"
 #include "runtime/natives/java/io/FileDescriptorNatives.h"
 #include "runtime/natives/java/io/FileStreamNatives.h"
 #include "runtime/natives/java/io/RandomAccessFileNatives.h"
@@ -11,6 +12,7 @@
 #include "runtime/natives/java/lang/ClassNatives.h"
 #include "runtime/natives/java/lang/ObjectNatives.h"
 #include "runtime/natives/java/lang/PackageNatives.h"
+#include "runtime/natives/java/lang/ProcessNatives.h"
 #include "runtime/natives/java/lang/SmallNatives.h"
 #include "runtime/natives/java/lang/SystemNatives.h"
 #include "runtime/natives/java/lang/ThreadNatives.h"

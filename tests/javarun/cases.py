@@ -47,6 +47,17 @@ NUMBER_QUERIES = "".join(
                  "9007199254740993")
        for op in ("pd", "pf")])
 
+# Java 8's locale data on java 17 (Scanner's NaN and infinity symbols are U+FFFD and U+221E).
+COMPAT_LOCALES = "-Djava.locale.providers=COMPAT"
+
+# Scanner's standard input: every token kind, with a line taken whole; and about 200 KB of
+# numbers and words, more than a pipe holds, so the scanner reads it in parts.
+SCANNER_INPUT = ("1 2 3\n4.5 true x rest: a b  c\n99999999999 -1,000 word 0x1.8p1 NaN\n"
+                 "\u00fcber 1e3 FALSE\t\t-0.0 ,5 12,34\n  \n")
+SCANNER_BIG_INPUT = "".join("%d %d.%d w%d%s" % (i, i % 97, i % 10, i % 13,
+                                                "\n" if i % 9 == 0 else " ")
+                            for i in range(20000))
+
 CASES = [
     # The programs of the class-library slice.
     {"name": "arithmetic", "main": "Arithmetic"},
@@ -258,6 +269,27 @@ CASES = [
     {"name": "stdin", "main": "StdinEcho",
      "stdin": "12 apples\n\u00fcber 30\n\n-2 x 10\r\nno newline 5"},
     {"name": "stdin-empty-line", "main": "StdinEcho", "stdin": "\n"},
+    # Scanner: token tables, scripts over a reader that delivers one character per read, and
+    # Scanner on System.in through a pipe, with an input larger than the pipe holds.
+    {"name": "scanner-tables", "main": "ScannerTables", "java_options": [COMPAT_LOCALES]},
+    {"name": "scanner-stdin", "main": "ScannerStdin", "stdin": SCANNER_INPUT},
+    {"name": "scanner-stdin-big", "main": "ScannerStdin", "stdin": SCANNER_BIG_INPUT},
+    {"name": "scanner-stdin-lines", "main": "ScannerStdin", "args": ["lines"],
+     "stdin": SCANNER_INPUT + "\r\n# crlf\n\u2028x\r" + SCANNER_BIG_INPUT},
+    {"name": "scanner-stdin-empty", "main": "ScannerStdin"},
+    # The smaller java.io classes, StreamTokenizer tables and pipes between threads.
+    {"name": "io-extras", "main": "IoExtras"},
+    # UUID, Observable, the event types and Timer; seeded SplittableRandom sequences.
+    {"name": "util-extras", "main": "UtilExtras"},
+    {"name": "split-randoms", "main": "SplitRandoms"},
+    # Child processes through ProcessBuilder and Runtime.exec: a /bin/sh -c table.
+    {"name": "processes", "main": "Processes"},
+    # ServiceLoader over META-INF/services files of a class-path directory.
+    {"name": "service-loaders", "main": "ServiceLoaders"},
+    # ResourceBundle: candidate locales, class and properties bundles, fallback and texts.
+    {"name": "bundles", "main": "Bundles", "java_options": [COMPAT_LOCALES]},
+    # System.console() without a terminal (tests/javarun/console_pty.py runs it in one).
+    {"name": "console-none", "main": "ConsoleSession"},
     # Assertions: the status of Asserts, Asserts$Nested, pa.Checker and pa.sub.Deep.
     {"name": "asserts-default", "main": "Asserts"},
     {"name": "asserts-ea", "main": "Asserts", "options": ["-ea"]},

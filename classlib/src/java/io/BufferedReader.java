@@ -145,6 +145,13 @@ public class BufferedReader extends Reader {
     }
   }
 
+  /** Makes the next read drop a '\n' that follows (LineNumberReader read a '\r' itself). */
+  final void omitNextLF() {
+    synchronized (lock) {
+      skipLF = true;
+    }
+  }
+
   /** A line without its terminator ("\n", "\r" or "\r\n"); null at the end of the input. */
   public String readLine() throws IOException {
     StringBuilder s = null;

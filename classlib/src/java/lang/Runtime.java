@@ -26,6 +26,56 @@ public class Runtime {
     Shutdown.halt(status);
   }
 
+  public Process exec(String command) throws java.io.IOException {
+    return exec(command, null, null);
+  }
+
+  public Process exec(String command, String[] envp) throws java.io.IOException {
+    return exec(command, envp, null);
+  }
+
+  public Process exec(String command, String[] envp, java.io.File dir)
+      throws java.io.IOException {
+    if (command.length() == 0) {
+      throw new IllegalArgumentException("Empty command");
+    }
+    java.util.StringTokenizer st = new java.util.StringTokenizer(command);
+    String[] cmdarray = new String[st.countTokens()];
+    for (int i = 0; st.hasMoreTokens(); i++) {
+      cmdarray[i] = st.nextToken();
+    }
+    return exec(cmdarray, envp, dir);
+  }
+
+  public Process exec(String[] cmdarray) throws java.io.IOException {
+    return exec(cmdarray, null, null);
+  }
+
+  public Process exec(String[] cmdarray, String[] envp) throws java.io.IOException {
+    return exec(cmdarray, envp, null);
+  }
+
+  /** Each "name=value" of envp replaces the whole environment; text after a NUL is dropped. */
+  public Process exec(String[] cmdarray, String[] envp, java.io.File dir)
+      throws java.io.IOException {
+    ProcessBuilder pb = new ProcessBuilder(cmdarray).directory(dir);
+    if (envp != null) {
+      java.util.Map<String, String> env = pb.environment();
+      env.clear();
+      for (String entry : envp) {
+        int nul = entry.indexOf('\u0000');
+        if (nul != -1) {
+          entry = entry.substring(0, nul);
+        }
+        int eq = entry.indexOf('=', 1);
+        if (eq != -1) {
+          env.put(entry.substring(0, eq), entry.substring(eq + 1));
+        }
+      }
+    }
+    return pb.start();
+  }
+
   public native int availableProcessors();
 
   public native long freeMemory();

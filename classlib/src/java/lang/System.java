@@ -148,6 +148,11 @@ public final class System {
     return lineSeparator;
   }
 
+  /** The console when standard input and output are both terminals, else null. */
+  public static java.io.Console console() {
+    return sun.misc.SharedSecrets.getJavaIOAccess().console();
+  }
+
   public static String getenv(String name) {
     if (name == null) {
       throw new NullPointerException();

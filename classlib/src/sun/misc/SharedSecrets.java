@@ -11,4 +11,22 @@ public class SharedSecrets {
   public static JavaLangAccess getJavaLangAccess() {
     return javaLangAccess;
   }
+
+  private static JavaIOAccess javaIOAccess;
+
+  public static void setJavaIOAccess(JavaIOAccess access) {
+    javaIOAccess = access;
+  }
+
+  /** Console's access object, set by its class's initialisation, which this starts. */
+  public static JavaIOAccess getJavaIOAccess() {
+    if (javaIOAccess == null) {
+      try {
+        Class.forName("java.io.Console", true, null);
+      } catch (ClassNotFoundException e) {
+        throw new InternalError(e);
+      }
+    }
+    return javaIOAccess;
+  }
 }
