@@ -296,6 +296,29 @@ public class ScannerTables {
     s.close();
   }
 
+  /** A Readable that is no Reader, handing out at most three chars per read. */
+  static void readables() {
+    System.out.println("== a Readable that is not a Reader");
+    final String text = "alpha 12 3.5\nbeta true\n";
+    Readable source = new Readable() {
+      int at;
+
+      public int read(java.nio.CharBuffer cb) {
+        if (at == text.length()) {
+          return -1;
+        }
+        int n = Math.min(3, Math.min(cb.remaining(), text.length() - at));
+        cb.put(text, at, at + n);
+        at += n;
+        return n;
+      }
+    };
+    Scanner s = new Scanner(source);
+    System.out.println("  " + s.next() + " " + s.nextInt() + " " + s.nextDouble() + " [" + s.nextLine()
+        + "] " + s.next() + " " + s.nextBoolean() + " " + s.hasNext());
+    s.close();
+  }
+
   static void errors() throws IOException {
     System.out.println("== errors");
     Scanner s = new Scanner("x");
@@ -435,6 +458,7 @@ public class ScannerTables {
     scripts(false);
     scripts(true);
     longInput();
+    readables();
     errors();
     Scanner r = new Scanner(new StringReader("1 2"));
     r.nextInt();

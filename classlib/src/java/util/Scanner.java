@@ -153,8 +153,32 @@ public final class Scanner implements Iterator<String>, Closeable {
     if (source instanceof Reader) {
       return (Reader) source;
     }
-    throw new UnsupportedOperationException(
-        "reading a " + source.getClass().getName() + " needs Readable.read(CharBuffer)");
+    return new ReadableReader(source);
+  }
+
+  /** Any other Readable, read through a char buffer over the scanner's array. */
+  private static final class ReadableReader extends Reader {
+    private final Readable source;
+
+    ReadableReader(Readable source) {
+      this.source = source;
+    }
+
+    @Override
+    public int read(char[] chars, int offset, int length) throws IOException {
+      if (length == 0) {
+        return 0;
+      }
+      java.nio.CharBuffer into = java.nio.CharBuffer.wrap(chars, offset, length);
+      int n;
+      do {
+        n = source.read(into);
+      } while (n == 0);
+      return n;
+    }
+
+    @Override
+    public void close() {}
   }
 
   private static Closeable closeableOf(Readable source) {
