@@ -197,6 +197,18 @@ CASES = [
     {"name": "locks", "main": "LocksTour"},
     {"name": "locks-race-16", "main": "LocksTour", "args": ["16", "20000"]},
     {"name": "locks-race-32", "main": "LocksTour", "args": ["32", "10000"]},
+    # java.util.concurrent's synchronizers (CountDownLatch, Semaphore, CyclicBarrier, Phaser,
+    # Exchanger, ThreadLocalRandom), every BlockingQueue, and the executors: tables, hand-offs,
+    # interrupts and timeouts of blocked calls, then races of 8 to 32 threads whose totals and
+    # invariants must hold, under a watchdog that ends the run with status 3 after 30 s still.
+    {"name": "synchronizers", "main": "Synchronizers"},
+    {"name": "synchronizers-race-16", "main": "Synchronizers", "args": ["16", "4000"]},
+    {"name": "synchronizers-race-32", "main": "Synchronizers", "args": ["32", "2000"]},
+    {"name": "blocking-queues", "main": "BlockingQueues"},
+    {"name": "blocking-queues-race-8", "main": "BlockingQueues", "args": ["8", "5000"]},
+    {"name": "blocking-queues-race-16", "main": "BlockingQueues", "args": ["16", "2000"]},
+    {"name": "thread-pools", "main": "ThreadPools"},
+    {"name": "thread-pools-race-32", "main": "ThreadPools", "args": ["32", "2000"]},
     {"name": "threads", "main": "Threads"},
     # Thread.suspend around System.gc() while the suspended thread allocates; a hang is killed
     # after the time-out and fails.
