@@ -209,6 +209,10 @@ CASES = [
     {"name": "blocking-queues-race-16", "main": "BlockingQueues", "args": ["16", "2000"]},
     {"name": "thread-pools", "main": "ThreadPools"},
     {"name": "thread-pools-race-32", "main": "ThreadPools", "args": ["32", "2000"]},
+    # The common pool's parallelism is fixed: it is what the program prints.
+    {"name": "fork-join", "main": "ForkJoinTour",
+     "options": ["-Djava.util.concurrent.ForkJoinPool.common.parallelism=3"]},
+    {"name": "fork-join-race-32", "main": "ForkJoinTour", "args": ["32"]},
     {"name": "threads", "main": "Threads"},
     # Thread.suspend around System.gc() while the suspended thread allocates; a hang is killed
     # after the time-out and fails.

@@ -500,7 +500,7 @@ public class Synchronizers {
     }
     System.out.println("tlr spread " + spread + " gaussian finite "
         + !Double.isNaN(r.nextGaussian() + r.nextGaussian()));
-    System.out.println("tlr streams " + r.ints(5).count() + " " + r.longs(3, 0, 2).max().getAsLong()
+    System.out.println("tlr streams " + r.ints(5).count() + " " + r.longs(3, 5, 6).max().getAsLong()
         + " " + r.doubles(4, 1, 1.5).allMatch(new java.util.function.DoublePredicate() {
           public boolean test(double v) {
             return v >= 1 && v < 1.5;

@@ -23,6 +23,15 @@ public class Executors {
         new LinkedBlockingQueue<Runnable>(), threadFactory);
   }
 
+  public static ExecutorService newWorkStealingPool(int parallelism) {
+    return new ForkJoinPool(parallelism, ForkJoinPool.defaultForkJoinWorkerThreadFactory, null,
+        true);
+  }
+
+  public static ExecutorService newWorkStealingPool() {
+    return newWorkStealingPool(Runtime.getRuntime().availableProcessors());
+  }
+
   public static ExecutorService newSingleThreadExecutor() {
     return new FinalizableDelegatedExecutorService(new ThreadPoolExecutor(1, 1, 0L,
         TimeUnit.MILLISECONDS, new LinkedBlockingQueue<Runnable>()));
