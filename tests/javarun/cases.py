@@ -213,6 +213,14 @@ CASES = [
     {"name": "fork-join", "main": "ForkJoinTour",
      "options": ["-Djava.util.concurrent.ForkJoinPool.common.parallelism=3"]},
     {"name": "fork-join-race-32", "main": "ForkJoinTour", "args": ["32"]},
+    {"name": "completable-futures", "main": "CompletableFutures",
+     "options": ["-Djava.util.concurrent.ForkJoinPool.common.parallelism=3"]},
+    {"name": "completable-futures-race-32", "main": "CompletableFutures", "args": ["32"]},
+    # The default executor: the common pool above parallelism 1, else a thread per task.
+    {"name": "completable-futures-default-1", "main": "CompletableFutures", "args": ["default"],
+     "options": ["-Djava.util.concurrent.ForkJoinPool.common.parallelism=1"]},
+    {"name": "completable-futures-default-3", "main": "CompletableFutures", "args": ["default"],
+     "options": ["-Djava.util.concurrent.ForkJoinPool.common.parallelism=3"]},
     {"name": "threads", "main": "Threads"},
     # Thread.suspend around System.gc() while the suspended thread allocates; a hang is killed
     # after the time-out and fails.

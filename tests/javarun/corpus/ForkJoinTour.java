@@ -424,7 +424,8 @@ public class ForkJoinTour {
     one.shutdown();
     ExecutorService stealing = Executors.newWorkStealingPool(2);
     System.out.println("work stealing " + (stealing instanceof ForkJoinPool) + " "
-        + ((ForkJoinPool) stealing).getAsyncMode() + " " + ((ForkJoinPool) stealing).getParallelism()
+        + ((ForkJoinPool) stealing).getAsyncMode() + " "
+        + ((ForkJoinPool) stealing).getParallelism()
         + " " + ((ForkJoinPool) stealing).submit(new Fib(16)).get());
     List<Callable<Integer>> cs = new ArrayList<Callable<Integer>>();
     for (int i = 0; i < 5; i++) {

@@ -45,6 +45,14 @@ public class ThreadPools {
     return String.valueOf(o).replaceAll("@[0-9a-f]+", "@");
   }
 
+  /**
+   * A finished pool's text: java's own pool may still count workers that are leaving after it
+   * has terminated, so their number is not printed.
+   */
+  static String ended(Object o) {
+    return plain(o).replaceAll("pool size = \\d+", "pool size = _");
+  }
+
   static void show(String what, Step s) {
     try {
       System.out.println(what + " = " + plain(s.run()));
@@ -209,17 +217,17 @@ public class ThreadPools {
       gate.countDown();
       p.shutdown();
       System.out.println(n + "awaited " + p.awaitTermination(30, TimeUnit.SECONDS) + " "
-          + plain(p) + " " + p.isShutdown() + " " + p.isTerminating() + " " + p.isTerminated()
+          + ended(p) + " " + p.isShutdown() + " " + p.isTerminating() + " " + p.isTerminated()
           + " pool " + p.getPoolSize() + " largest " + p.getLargestPoolSize() + " completed "
           + p.getCompletedTaskCount());
       Collections.sort(ran);
       System.out.println(n + "ran " + ran);
-      show(n + "after shutdown", new Step() {
-        public Object run() {
-          p.execute(new Named("late", null, ran));
-          return "accepted";
-        }
-      });
+      try {
+        p.execute(new Named("late", null, ran));
+        System.out.println(n + "after shutdown accepted");
+      } catch (java.util.concurrent.RejectedExecutionException e) {
+        System.out.println(n + "after shutdown threw " + ended(e.getMessage()));
+      }
       PROGRESS.incrementAndGet();
     }
   }
@@ -493,7 +501,7 @@ public class ThreadPools {
     }
     blocked.await();
     System.out.println("shutdownNow " + one.shutdownNow() + " " + one.isShutdown() + " "
-        + one.awaitTermination(30, TimeUnit.SECONDS) + " " + ran + " " + plain(one));
+        + one.awaitTermination(30, TimeUnit.SECONDS) + " " + ran + " " + ended(one));
   }
 
   static void keepAlive() throws Exception {
@@ -676,6 +684,15 @@ public class ThreadPools {
     p.join();
     for (String s : seen) {
       System.out.println("thread " + s);
+    }
+    // A task's future completes before its worker counts it: wait for the count.
+    for (final ExecutorService e : new ExecutorService[] {fixed, cached}) {
+      until(new Check() {
+        public boolean holds() {
+          ThreadPoolExecutor t = (ThreadPoolExecutor) e;
+          return t.getCompletedTaskCount() == 1 && t.getActiveCount() == 0;
+        }
+      });
     }
     System.out.println("kinds " + plain(fixed) + " " + plain(cached) + " "
         + (single instanceof ThreadPoolExecutor) + " "
