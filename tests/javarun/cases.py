@@ -221,6 +221,7 @@ CASES = [
      "options": ["-Djava.util.concurrent.ForkJoinPool.common.parallelism=1"]},
     {"name": "completable-futures-default-3", "main": "CompletableFutures", "args": ["default"],
      "options": ["-Djava.util.concurrent.ForkJoinPool.common.parallelism=3"]},
+    {"name": "concurrent-collectors", "main": "ConcurrentCollectors"},
     {"name": "threads", "main": "Threads"},
     # Thread.suspend around System.gc() while the suspended thread allocates; a hang is killed
     # after the time-out and fails.
