@@ -391,8 +391,9 @@ public class ForkJoinTour {
         + (async.getFactory() == counting) + " " + (async.getUncaughtExceptionHandler() == handler)
         + " " + async.isQuiescent() + " " + async.getQueuedSubmissionCount() + " "
         + async.hasQueuedSubmissions());
+    // java's pool may start spare workers for joins that block, beyond the parallelism.
     System.out.println("async fib " + async.invoke(new Fib(20)) + " made workers "
-        + (made.get() >= 1 && made.get() <= 2));
+        + (made.get() >= 1));
     // A worker that blocks through managedBlock lets the pool start another for queued work.
     final ForkJoinPool one = new ForkJoinPool(1);
     final CountDownLatch latch = new CountDownLatch(1);

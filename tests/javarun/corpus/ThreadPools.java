@@ -419,7 +419,8 @@ public class ThreadPools {
       }
     });
     b = new StringBuilder("timed invokeAll");
-    for (Future<Integer> f : p.invokeAll(slow, 20, TimeUnit.MILLISECONDS)) {
+    // The quick task has ample time; the stuck one is cancelled when the time runs out.
+    for (Future<Integer> f : p.invokeAll(slow, 500, TimeUnit.MILLISECONDS)) {
       b.append(' ').append(f.isDone()).append('/').append(f.isCancelled());
     }
     System.out.println(b);
@@ -555,7 +556,9 @@ public class ThreadPools {
         + s.getExecuteExistingDelayedTasksAfterShutdownPolicy() + " "
         + s.getRemoveOnCancelPolicy());
     final List<String> order = Collections.synchronizedList(new ArrayList<String>());
-    ScheduledFuture<?> late = s.schedule(new Named("30ms", null, order), 60, TimeUnit.MILLISECONDS);
+    // Given in the order of their delays, so that their due times are in that order however
+    // slowly this thread runs.
+    s.execute(new Named("now", null, order));
     s.schedule(new Named("10ms", null, order), 10, TimeUnit.MILLISECONDS);
     ScheduledFuture<String> mid = s.schedule(new Callable<String>() {
       public String call() {
@@ -563,9 +566,12 @@ public class ThreadPools {
         return "callable";
       }
     }, 35, TimeUnit.MILLISECONDS);
-    s.execute(new Named("now", null, order));
-    System.out.println("delays ordered " + (late.compareTo(mid) > 0) + " positive "
-        + (late.getDelay(TimeUnit.MILLISECONDS) > 0) + " at most "
+    ScheduledFuture<?> late = s.schedule(new Named("30ms", null, order), 60, TimeUnit.MILLISECONDS);
+    ScheduledFuture<?> far = s.schedule(new Named("far", null, order), 1, TimeUnit.HOURS);
+    long left = far.getDelay(TimeUnit.MINUTES);
+    far.cancel(false);
+    System.out.println("delays ordered " + (late.compareTo(mid) > 0) + " "
+        + (far.compareTo(late) > 0) + " far " + (left >= 59 && left <= 60) + " at most "
         + (late.getDelay(TimeUnit.MILLISECONDS) <= 60) + " periodic "
         + ((java.util.concurrent.RunnableScheduledFuture<?>) late).isPeriodic());
     System.out.println("callable " + mid.get() + " " + late.get());
