@@ -233,8 +233,9 @@ public class ForkJoinTour {
         return new ForkJoinPool(2).invoke(bad);
       }
     });
-    System.out.println("failure went up " + flog.contains("x5") + " " + flog.contains("x2") + " "
-        + flog.contains("x1") + " " + bad.isCompletedAbnormally());
+    // Which completers on the way up see the failure depends on their timing on java too.
+    System.out.println("failure went up " + flog.contains("x5") + " "
+        + bad.isCompletedAbnormally());
     // Exceptions: the thread that reports a failure from another gets a copy around it.
     final ForkJoinTask<?> failing = ForkJoinTask.adapt(new Runnable() {
       public void run() {

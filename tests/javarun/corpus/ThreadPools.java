@@ -47,10 +47,11 @@ public class ThreadPools {
 
   /**
    * A finished pool's text: java's own pool may still count workers that are leaving after it
-   * has terminated, so their number is not printed.
+   * has terminated, and their tasks then, so neither number is printed.
    */
   static String ended(Object o) {
-    return plain(o).replaceAll("pool size = \\d+", "pool size = _");
+    return plain(o).replaceAll("pool size = \\d+", "pool size = _")
+        .replaceAll("completed tasks = \\d+", "completed tasks = _");
   }
 
   static void show(String what, Step s) {
@@ -218,8 +219,7 @@ public class ThreadPools {
       p.shutdown();
       System.out.println(n + "awaited " + p.awaitTermination(30, TimeUnit.SECONDS) + " "
           + ended(p) + " " + p.isShutdown() + " " + p.isTerminating() + " " + p.isTerminated()
-          + " pool " + p.getPoolSize() + " largest " + p.getLargestPoolSize() + " completed "
-          + p.getCompletedTaskCount());
+          + " pool " + p.getPoolSize() + " largest " + p.getLargestPoolSize());
       Collections.sort(ran);
       System.out.println(n + "ran " + ran);
       try {
@@ -810,8 +810,8 @@ public class ThreadPools {
       }
     }
     System.out.println("race: " + threads + " submitters, ended " + ended + " executed sum "
-        + (sum.get() == evens * threads) + " futures sum " + (futuresSum.get() == odds * threads)
-        + " completed " + p.getCompletedTaskCount());
+        + (sum.get() == evens * threads) + " futures sum "
+        + (futuresSum.get() == odds * threads));
     final ExecutorService cached = Executors.newCachedThreadPool();
     List<Callable<Integer>> tasks = new ArrayList<Callable<Integer>>();
     for (int i = 0; i < threads * 4; i++) {
