@@ -240,6 +240,31 @@ CASES = [
     {"name": "locks", "main": "LocksTour"},
     {"name": "locks-race-16", "main": "LocksTour", "args": ["16", "20000"]},
     {"name": "locks-race-32", "main": "LocksTour", "args": ["32", "10000"]},
+    # java.util.concurrent's synchronizers (CountDownLatch, Semaphore, CyclicBarrier, Phaser,
+    # Exchanger, ThreadLocalRandom), every BlockingQueue, and the executors: tables, hand-offs,
+    # interrupts and timeouts of blocked calls, then races of 8 to 32 threads whose totals and
+    # invariants must hold, under a watchdog that ends the run with status 3 after 30 s still.
+    {"name": "synchronizers", "main": "Synchronizers"},
+    {"name": "synchronizers-race-16", "main": "Synchronizers", "args": ["16", "4000"]},
+    {"name": "synchronizers-race-32", "main": "Synchronizers", "args": ["32", "2000"]},
+    {"name": "blocking-queues", "main": "BlockingQueues"},
+    {"name": "blocking-queues-race-8", "main": "BlockingQueues", "args": ["8", "5000"]},
+    {"name": "blocking-queues-race-16", "main": "BlockingQueues", "args": ["16", "2000"]},
+    {"name": "thread-pools", "main": "ThreadPools"},
+    {"name": "thread-pools-race-32", "main": "ThreadPools", "args": ["32", "2000"]},
+    # The common pool's parallelism is fixed: it is what the program prints.
+    {"name": "fork-join", "main": "ForkJoinTour",
+     "options": ["-Djava.util.concurrent.ForkJoinPool.common.parallelism=3"]},
+    {"name": "fork-join-race-32", "main": "ForkJoinTour", "args": ["32"]},
+    {"name": "completable-futures", "main": "CompletableFutures",
+     "options": ["-Djava.util.concurrent.ForkJoinPool.common.parallelism=3"]},
+    {"name": "completable-futures-race-32", "main": "CompletableFutures", "args": ["32"]},
+    # The default executor: the common pool above parallelism 1, else a thread per task.
+    {"name": "completable-futures-default-1", "main": "CompletableFutures", "args": ["default"],
+     "options": ["-Djava.util.concurrent.ForkJoinPool.common.parallelism=1"]},
+    {"name": "completable-futures-default-3", "main": "CompletableFutures", "args": ["default"],
+     "options": ["-Djava.util.concurrent.ForkJoinPool.common.parallelism=3"]},
+    {"name": "concurrent-collectors", "main": "ConcurrentCollectors"},
     {"name": "threads", "main": "Threads"},
     # Thread.getState of threads held in a monitor, wait, sleep, join and park.
     {"name": "thread-states", "main": "ThreadStates"},

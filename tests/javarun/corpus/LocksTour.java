@@ -265,8 +265,10 @@ public class LocksTour {
     long left = turn.awaitNanos(TimeUnit.MILLISECONDS.toNanos(2));
     boolean signalled = turn.await(3, TimeUnit.MILLISECONDS);
     boolean zero = turn.await(0, TimeUnit.MILLISECONDS);
+    boolean past = turn.awaitUntil(new java.util.Date(System.currentTimeMillis() - 1000));
+    boolean soon = turn.awaitUntil(new java.util.Date(System.currentTimeMillis() + 3));
     System.out.println(n + "timed awaits " + (left <= 0) + " " + signalled + " " + zero + " "
-        + lock.getHoldCount() + " " + lock.hasWaiters(turn) + " "
+        + past + " " + soon + " " + lock.getHoldCount() + " " + lock.hasWaiters(turn) + " "
         + lock.getWaitQueueLength(turn));
     lock.unlock();
     show(n + "signal without the lock", new Step() {

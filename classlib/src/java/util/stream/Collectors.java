@@ -19,6 +19,8 @@ import java.util.NoSuchElementException;
 import java.util.Optional;
 import java.util.Set;
 import java.util.StringJoiner;
+import java.util.concurrent.ConcurrentHashMap;
+import java.util.concurrent.ConcurrentMap;
 import java.util.function.BiConsumer;
 import java.util.function.BinaryOperator;
 import java.util.function.Function;
@@ -37,6 +39,12 @@ public final class Collectors {
       Collections.unmodifiableSet(EnumSet.noneOf(Collector.Characteristics.class));
   private static final Set<Collector.Characteristics> ID =
       Collections.unmodifiableSet(EnumSet.of(Collector.Characteristics.IDENTITY_FINISH));
+  private static final Set<Collector.Characteristics> CONCURRENT_ID =
+      Collections.unmodifiableSet(EnumSet.of(Collector.Characteristics.CONCURRENT,
+          Collector.Characteristics.UNORDERED, Collector.Characteristics.IDENTITY_FINISH));
+  private static final Set<Collector.Characteristics> CONCURRENT_NO_ID =
+      Collections.unmodifiableSet(EnumSet.of(Collector.Characteristics.CONCURRENT,
+          Collector.Characteristics.UNORDERED));
   private static final Set<Collector.Characteristics> UNORDERED_ID = Collections.unmodifiableSet(
       EnumSet.of(Collector.Characteristics.UNORDERED, Collector.Characteristics.IDENTITY_FINISH));
 
@@ -641,6 +649,141 @@ public final class Collectors {
         return a;
       }
     }, Collectors.<M>castingIdentity(), ID);
+  }
+
+  public static <T, K> Collector<T, ?, ConcurrentMap<K, List<T>>> groupingByConcurrent(
+      Function<? super T, ? extends K> classifier) {
+    return groupingByConcurrent(classifier, Collectors.<T>toList());
+  }
+
+  public static <T, K, A, D> Collector<T, ?, ConcurrentMap<K, D>> groupingByConcurrent(
+      Function<? super T, ? extends K> classifier, Collector<? super T, A, D> downstream) {
+    return groupingByConcurrent(classifier, new Supplier<ConcurrentMap<K, D>>() {
+      @Override
+      public ConcurrentMap<K, D> get() {
+        return new ConcurrentHashMap<K, D>();
+      }
+    }, downstream);
+  }
+
+  /**
+   * Groups into one concurrent map shared by every thread: a key's container is made once by
+   * computeIfAbsent, and a downstream collector that is not concurrent itself accumulates under
+   * its container's monitor.
+   */
+  public static <T, K, A, D, M extends ConcurrentMap<K, D>> Collector<T, ?, M>
+      groupingByConcurrent(final Function<? super T, ? extends K> classifier,
+          Supplier<M> mapFactory, Collector<? super T, A, D> downstream) {
+    requireNonNull(classifier);
+    requireNonNull(mapFactory);
+    final Supplier<A> dsSupplier = downstream.supplier();
+    final BiConsumer<A, ? super T> dsAccumulator = downstream.accumulator();
+    final BinaryOperator<A> dsCombiner = downstream.combiner();
+    final Function<A, D> dsFinisher = downstream.finisher();
+    final boolean concurrentDownstream =
+        downstream.characteristics().contains(Collector.Characteristics.CONCURRENT);
+    final Function<K, A> makeContainer = new Function<K, A>() {
+      @Override
+      public A apply(K k) {
+        return dsSupplier.get();
+      }
+    };
+    @SuppressWarnings("unchecked")
+    Supplier<ConcurrentMap<K, A>> factory =
+        (Supplier<ConcurrentMap<K, A>>) (Supplier<?>) mapFactory;
+    BiConsumer<ConcurrentMap<K, A>, T> accumulator = new BiConsumer<ConcurrentMap<K, A>, T>() {
+      @Override
+      public void accept(ConcurrentMap<K, A> m, T t) {
+        K key = classifier.apply(t);
+        if (key == null) {
+          throw new NullPointerException("element cannot be mapped to a null key");
+        }
+        A container = m.computeIfAbsent(key, makeContainer);
+        if (concurrentDownstream) {
+          dsAccumulator.accept(container, t);
+        } else {
+          synchronized (container) {
+            dsAccumulator.accept(container, t);
+          }
+        }
+      }
+    };
+    BinaryOperator<ConcurrentMap<K, A>> merger = new BinaryOperator<ConcurrentMap<K, A>>() {
+      @Override
+      public ConcurrentMap<K, A> apply(ConcurrentMap<K, A> a, ConcurrentMap<K, A> b) {
+        for (Map.Entry<K, A> e : b.entrySet()) {
+          A mine = a.get(e.getKey());
+          a.put(e.getKey(), mine == null ? e.getValue() : dsCombiner.apply(mine, e.getValue()));
+        }
+        return a;
+      }
+    };
+    if (downstream.characteristics().contains(Collector.Characteristics.IDENTITY_FINISH)) {
+      return new Impl<T, ConcurrentMap<K, A>, M>(factory, accumulator, merger,
+          Collectors.<ConcurrentMap<K, A>, M>castFinish(), CONCURRENT_ID);
+    }
+    return new Impl<T, ConcurrentMap<K, A>, M>(factory, accumulator, merger,
+        new Function<ConcurrentMap<K, A>, M>() {
+          @Override
+          @SuppressWarnings("unchecked")
+          public M apply(ConcurrentMap<K, A> m) {
+            ((ConcurrentMap<K, Object>) (ConcurrentMap<K, ?>) m).replaceAll(
+                new java.util.function.BiFunction<K, Object, Object>() {
+                  @Override
+                  public Object apply(K k, Object v) {
+                    return dsFinisher.apply((A) v);
+                  }
+                });
+            return (M) m;
+          }
+        }, CONCURRENT_NO_ID);
+  }
+
+  public static <T, K, U> Collector<T, ?, ConcurrentMap<K, U>> toConcurrentMap(
+      Function<? super T, ? extends K> keyMapper, Function<? super T, ? extends U> valueMapper) {
+    return toConcurrentMap(keyMapper, valueMapper, new BinaryOperator<U>() {
+      @Override
+      public U apply(U existing, U other) {
+        throw new IllegalStateException("Duplicate key " + existing);
+      }
+    });
+  }
+
+  public static <T, K, U> Collector<T, ?, ConcurrentMap<K, U>> toConcurrentMap(
+      Function<? super T, ? extends K> keyMapper, Function<? super T, ? extends U> valueMapper,
+      BinaryOperator<U> mergeFunction) {
+    return toConcurrentMap(keyMapper, valueMapper, mergeFunction,
+        new Supplier<ConcurrentMap<K, U>>() {
+          @Override
+          public ConcurrentMap<K, U> get() {
+            return new ConcurrentHashMap<K, U>();
+          }
+        });
+  }
+
+  /** Merges into one concurrent map shared by every thread. */
+  public static <T, K, U, M extends ConcurrentMap<K, U>> Collector<T, ?, M> toConcurrentMap(
+      final Function<? super T, ? extends K> keyMapper,
+      final Function<? super T, ? extends U> valueMapper, final BinaryOperator<U> mergeFunction,
+      Supplier<M> mapSupplier) {
+    requireNonNull(keyMapper);
+    requireNonNull(valueMapper);
+    requireNonNull(mergeFunction);
+    requireNonNull(mapSupplier);
+    return new Impl<T, M, M>(mapSupplier, new BiConsumer<M, T>() {
+      @Override
+      public void accept(M m, T t) {
+        m.merge(keyMapper.apply(t), valueMapper.apply(t), mergeFunction);
+      }
+    }, new BinaryOperator<M>() {
+      @Override
+      public M apply(M a, M b) {
+        for (Map.Entry<K, U> e : b.entrySet()) {
+          a.merge(e.getKey(), e.getValue(), mergeFunction);
+        }
+        return a;
+      }
+    }, Collectors.<M>castingIdentity(), CONCURRENT_ID);
   }
 
   public static <T> Collector<T, ?, IntSummaryStatistics> summarizingInt(

@@ -776,6 +776,13 @@ public abstract class AbstractQueuedLongSynchronizer extends AbstractOwnableSync
       return !doAwait(true, System.nanoTime() + nanos);
     }
 
+    public final boolean awaitUntil(java.util.Date deadline) throws InterruptedException {
+      long millis = deadline.getTime() - System.currentTimeMillis();
+      // Past about 146 years the wait is as good as unbounded.
+      long nanos = TimeUnit.MILLISECONDS.toNanos(Math.min(millis, Long.MAX_VALUE / 4_000_000L));
+      return !doAwait(true, System.nanoTime() + nanos);
+    }
+
     protected final boolean hasWaiters() {
       if (!isHeldExclusively()) {
         throw new IllegalMonitorStateException();

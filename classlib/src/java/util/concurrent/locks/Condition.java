@@ -4,7 +4,6 @@ import java.util.concurrent.TimeUnit;
 
 /**
  * A wait set tied to a Lock: await releases the lock and takes it back before returning.
- * awaitUntil(Date) comes with java.util.Date.
  */
 public interface Condition {
   void await() throws InterruptedException;
@@ -14,6 +13,8 @@ public interface Condition {
   long awaitNanos(long nanosTimeout) throws InterruptedException;
 
   boolean await(long time, TimeUnit unit) throws InterruptedException;
+
+  boolean awaitUntil(java.util.Date deadline) throws InterruptedException;
 
   void signal();
 
