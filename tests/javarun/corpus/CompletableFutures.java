@@ -462,8 +462,10 @@ public class CompletableFutures {
     for (Thread th : ts) {
       th.join();
     }
+    // The chain's last stages may still be queued on the pool: join it before the shutdown.
+    long chained = chain.join();
     e.shutdown();
-    System.out.println("race: " + threads + " threads, sum " + sum + " chain " + chain.join()
+    System.out.println("race: " + threads + " threads, sum " + sum + " chain " + chained
         + " recovered " + recovered.get() + " kept " + kept + " wins " + wins.get() + " ended "
         + e.awaitTermination(60, TimeUnit.SECONDS));
   }
