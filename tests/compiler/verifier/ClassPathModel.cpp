@@ -59,16 +59,27 @@ bool ClassPathModel::readHeader(std::span<const uint8_t> bytes, Header& out) {
       case 7:
         classNameIndex[i] = r.u2();
         break;
-      case 8: case 16: case 19: case 20:
+      case 8:
+      case 16:
+      case 19:
+      case 20:
         r.skip(2);
         break;
       case 15:
         r.skip(3);
         break;
-      case 3: case 4: case 9: case 10: case 11: case 12: case 17: case 18:
+      case 3:
+      case 4:
+      case 9:
+      case 10:
+      case 11:
+      case 12:
+      case 17:
+      case 18:
         r.skip(4);
         break;
-      case 5: case 6:
+      case 5:
+      case 6:
         r.skip(8);
         ++i;
         break;
@@ -84,7 +95,8 @@ bool ClassPathModel::readHeader(std::span<const uint8_t> bytes, Header& out) {
   out.name = className(r.u2());
   out.superName = className(r.u2());
   uint32_t interfaces = r.u2();
-  for (uint32_t i = 0; i < interfaces && !r.failed; ++i) out.interfaceNames.push_back(className(r.u2()));
+  for (uint32_t i = 0; i < interfaces && !r.failed; ++i)
+    out.interfaceNames.push_back(className(r.u2()));
   for (int kind = 0; kind < 2 && !r.failed; ++kind) {
     uint32_t members = r.u2();
     for (uint32_t i = 0; i < members && !r.failed; ++i) {

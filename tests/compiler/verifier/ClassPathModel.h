@@ -54,9 +54,7 @@ class ClassPathModel final : public VerifierClassModel {
     bool superLoaded = false;
     ClassId super = kNoClass;
   };
-  bool valid(ClassId cls) const {
-    return cls >= 0 && static_cast<size_t>(cls) < classes_.size();
-  }
+  bool valid(ClassId cls) const { return cls >= 0 && static_cast<size_t>(cls) < classes_.size(); }
   static bool readHeader(std::span<const uint8_t> bytes, Header& out);
   ClassId enter(Header header);
 

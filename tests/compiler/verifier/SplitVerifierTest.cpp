@@ -19,8 +19,8 @@ namespace qjit::verifier {
 namespace {
 
 using qjit::testing::Attr;
-using qjit::testing::ByteWriter;
 using qjit::testing::Bytes;
+using qjit::testing::ByteWriter;
 using qjit::testing::ClassFileBuilder;
 using qjit::testing::Member;
 
@@ -130,24 +130,37 @@ std::vector<Row> rows() {
   r.push_back({"a static method returning verifies", "m", "()V", 0x9, 52,
                [](B& b) { return code(b, 0, 0, {0xB1}); }, 0, ""});
   r.push_back({"an unknown opcode", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 0, 0, {0xCB, 0xB1}); }, 0, "Bad instruction"});
+               [](B& b) {
+                 return code(b, 0, 0, {0xCB, 0xB1});
+               },
+               0, "Bad instruction"});
   r.push_back({"jsr is refused", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 1, 0, {0xA8, 0x00, 0x03, 0xB1}); }, 0,
-               "Bad instruction"});
+               [](B& b) {
+                 return code(b, 1, 0, {0xA8, 0x00, 0x03, 0xB1});
+               },
+               0, "Bad instruction"});
   r.push_back({"falls through the end", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 2, 0, {0x04, 0x04, 0x60}); }, 3,
-               "Control flow falls through code end"});
+               [](B& b) {
+                 return code(b, 2, 0, {0x04, 0x04, 0x60});
+               },
+               3, "Control flow falls through code end"});
   // "Arguments number is more then size of local register" stays behind the
   // reader, which refuses parameters that do not fit into max_locals.
   r.push_back({"start_pc inside an instruction", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 1, 0, {0x10, 0x01, 0x57, 0xB1}, {{1, 3, 3, 0}}); }, -1,
-               "Illegal exception table start_pc 1"});
+               [](B& b) {
+                 return code(b, 1, 0, {0x10, 0x01, 0x57, 0xB1}, {{1, 3, 3, 0}});
+               },
+               -1, "Illegal exception table start_pc 1"});
   r.push_back({"end_pc inside an instruction", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 1, 0, {0x10, 0x01, 0x57, 0xB1}, {{0, 1, 3, 0}}); }, -1,
-               "Illegal exception table end_pc 1"});
+               [](B& b) {
+                 return code(b, 1, 0, {0x10, 0x01, 0x57, 0xB1}, {{0, 1, 3, 0}});
+               },
+               -1, "Illegal exception table end_pc 1"});
   r.push_back({"handler_pc inside an instruction", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 1, 0, {0x10, 0x01, 0x57, 0xB1}, {{0, 3, 1, 0}}); }, -1,
-               "Illegal exception table handler_pc 1"});
+               [](B& b) {
+                 return code(b, 1, 0, {0x10, 0x01, 0x57, 0xB1}, {{0, 3, 1, 0}});
+               },
+               -1, "Illegal exception table handler_pc 1"});
   r.push_back({"catch type not a Throwable", "m", "()V", 0x9, 52,
                [](B& b) {
                  uint16_t s = b.cls("java/lang/String");
@@ -155,23 +168,29 @@ std::vector<Row> rows() {
                },
                -1, "Catch type is not a subclass of Throwable in handler 3"});
   r.push_back({"a handler without a frame", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 1, 0, {0x10, 0x01, 0x57, 0xB1}, {{0, 3, 3, 0}}); }, 0,
-               "Expecting a stackmap frame at branch target 3"});
-  r.push_back({"a handler whose frame refuses the locals", "m", "()V", 0x9, 52,
                [](B& b) {
-                 // handler at 4: full frame locals [int], stack [Throwable]
-                 uint16_t t = b.cls("java/lang/Throwable");
-                 Bytes f = ByteWriter().u1(255).u2(4).u2(1).u1(1).u2(1).u1(7).u2(t).bytes;
-                 return code(b, 1, 1, {0x01, 0x4B, 0x00, 0xB1, 0x57, 0xB1}, {{0, 3, 4, 0}},
-                             {smt(b, f, 1)});
+                 return code(b, 1, 0, {0x10, 0x01, 0x57, 0xB1}, {{0, 3, 3, 0}});
                },
-               0, "Stack map does not match the one at exception handler 4"});
+               0, "Expecting a stackmap frame at branch target 3"});
+  r.push_back(
+      {"a handler whose frame refuses the locals", "m", "()V", 0x9, 52,
+       [](B& b) {
+         // handler at 4: full frame locals [int], stack [Throwable]
+         uint16_t t = b.cls("java/lang/Throwable");
+         Bytes f = ByteWriter().u1(255).u2(4).u2(1).u1(1).u2(1).u1(7).u2(t).bytes;
+         return code(b, 1, 1, {0x01, 0x4B, 0x00, 0xB1, 0x57, 0xB1}, {{0, 3, 4, 0}}, {smt(b, f, 1)});
+       },
+       0, "Stack map does not match the one at exception handler 4"});
   r.push_back({"after goto, no frame", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 0, 0, {0xA7, 0x00, 0x04, 0x00, 0xB1}); }, 0,
-               "Expecting a stackmap frame at branch target 4"});
+               [](B& b) {
+                 return code(b, 0, 0, {0xA7, 0x00, 0x04, 0x00, 0xB1});
+               },
+               0, "Expecting a stackmap frame at branch target 4"});
   r.push_back({"after return, no frame", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 0, 0, {0xB1, 0xB1}); }, 1,
-               "Expecting a stack map frame"});
+               [](B& b) {
+                 return code(b, 0, 0, {0xB1, 0xB1});
+               },
+               1, "Expecting a stack map frame"});
   r.push_back({"the recorded frame refuses the current one", "m", "()V", 0x9, 52,
                [](B& b) {
                  // frame at 2: same_locals_1_stack_item [int]; the stack holds a float
@@ -179,44 +198,66 @@ std::vector<Row> rows() {
                  return code(b, 1, 0, {0x0B, 0x00, 0x57, 0xB1}, {}, {smt(b, f, 1)});
                },
                1, "Instruction type does not match stack map"});
-  r.push_back({"a branch target frame that refuses", "m", "(I)V", 0x9, 52,
-               [](B& b) {
-                 // ifeq 5 with a float local 1 where the frame records int
-                 Bytes f = ByteWriter().u1(255).u2(6).u2(2).u1(1).u1(1).u2(0).bytes;
-                 return code(b, 1, 2, {0x0B, 0x44, 0x1A, 0x99, 0x00, 0x03, 0xB1}, {},
-                             {smt(b, f, 1)});
-               },
-               3, "Inconsistent stackmap frames at branch target 6"});
+  r.push_back(
+      {"a branch target frame that refuses", "m", "(I)V", 0x9, 52,
+       [](B& b) {
+         // ifeq 5 with a float local 1 where the frame records int
+         Bytes f = ByteWriter().u1(255).u2(6).u2(2).u1(1).u1(1).u2(0).bytes;
+         return code(b, 1, 2, {0x0B, 0x44, 0x1A, 0x99, 0x00, 0x03, 0xB1}, {}, {smt(b, f, 1)});
+       },
+       3, "Inconsistent stackmap frames at branch target 6"});
   r.push_back({"a branch outside the code", "m", "(I)V", 0x9, 52,
-               [](B& b) { return code(b, 1, 1, {0x1A, 0x99, 0x00, 0x40, 0xB1}); }, 1,
-               "Invalid branch target 65"});
+               [](B& b) {
+                 return code(b, 1, 1, {0x1A, 0x99, 0x00, 0x40, 0xB1});
+               },
+               1, "Invalid branch target 65"});
 
   // ---- operands, locals, control transfer ----
   r.push_back({"iadd of a float", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 2, 0, {0x04, 0x0B, 0x60, 0x57, 0xB1}); }, 2,
-               "Bad type on operand stack"});
+               [](B& b) {
+                 return code(b, 2, 0, {0x04, 0x0B, 0x60, 0x57, 0xB1});
+               },
+               2, "Bad type on operand stack"});
   r.push_back({"stack underflow", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 2, 0, {0x57, 0xB1}); }, 0, "Operand stack underflow"});
+               [](B& b) {
+                 return code(b, 2, 0, {0x57, 0xB1});
+               },
+               0, "Operand stack underflow"});
   r.push_back({"stack overflow", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 1, 0, {0x04, 0x04, 0xB1}); }, 1,
-               "Operand stack overflow"});
+               [](B& b) {
+                 return code(b, 1, 0, {0x04, 0x04, 0xB1});
+               },
+               1, "Operand stack overflow"});
   r.push_back({"a local beyond max_locals", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 1, 1, {0x04, 0x3C, 0xB1}); }, 1,
-               "Local variable table overflow"});
+               [](B& b) {
+                 return code(b, 1, 1, {0x04, 0x3C, 0xB1});
+               },
+               1, "Local variable table overflow"});
   r.push_back({"iload of a float", "m", "(F)V", 0x9, 52,
-               [](B& b) { return code(b, 1, 1, {0x1A, 0x57, 0xB1}); }, 0,
-               "Bad local variable type"});
+               [](B& b) {
+                 return code(b, 1, 1, {0x1A, 0x57, 0xB1});
+               },
+               0, "Bad local variable type"});
   r.push_back({"lload past the locals", "m", "(I)V", 0x9, 52,
-               [](B& b) { return code(b, 2, 1, {0x1E, 0x58, 0xB1}); }, 0,
-               "get long/double overflows locals"});
+               [](B& b) {
+                 return code(b, 2, 1, {0x1E, 0x58, 0xB1});
+               },
+               0, "get long/double overflows locals"});
   r.push_back({"iaload of a byte[]", "m", "([B)V", 0x9, 52,
-               [](B& b) { return code(b, 2, 1, {0x2A, 0x03, 0x2E, 0x57, 0xB1}); }, 2,
-               "Bad type on operand stack in iaload"});
+               [](B& b) {
+                 return code(b, 2, 1, {0x2A, 0x03, 0x2E, 0x57, 0xB1});
+               },
+               2, "Bad type on operand stack in iaload"});
   r.push_back({"baload of a boolean[] verifies", "m", "([Z)V", 0x9, 52,
-               [](B& b) { return code(b, 2, 1, {0x2A, 0x03, 0x33, 0x57, 0xB1}); }, 0, ""});
+               [](B& b) {
+                 return code(b, 2, 1, {0x2A, 0x03, 0x33, 0x57, 0xB1});
+               },
+               0, ""});
   r.push_back({"aaload of an int[]", "m", "([I)V", 0x9, 52,
-               [](B& b) { return code(b, 2, 1, {0x2A, 0x03, 0x32, 0x57, 0xB1}); }, 2,
-               "Bad type on operand stack in aaload"});
+               [](B& b) {
+                 return code(b, 2, 1, {0x2A, 0x03, 0x32, 0x57, 0xB1});
+               },
+               2, "Bad type on operand stack in aaload"});
   r.push_back({"dup2 over Top", "m", "()V", 0x9, 52,
                [](B& b) {
                  // the frame after the return records Top on the stack
@@ -225,10 +266,15 @@ std::vector<Row> rows() {
                },
                1, "Bad type on operand stack in dup2"});
   r.push_back({"pop2 of a long verifies", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 2, 0, {0x09, 0x58, 0xB1}); }, 0, ""});
+               [](B& b) {
+                 return code(b, 2, 0, {0x09, 0x58, 0xB1});
+               },
+               0, ""});
   r.push_back({"dup of a long's half", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 3, 0, {0x09, 0x59, 0xB1}); }, 1,
-               "Bad type on operand stack"});
+               [](B& b) {
+                 return code(b, 3, 0, {0x09, 0x59, 0xB1});
+               },
+               1, "Bad type on operand stack"});
   r.push_back({"tableswitch with low above high", "m", "(I)V", 0x9, 52,
                [](B& b) {
                  Bytes c = {0x1A, 0xAA, 0x00, 0x00};
@@ -267,12 +313,20 @@ std::vector<Row> rows() {
   r.push_back({"return in an int method", "m", "()I", 0x9, 52,
                [](B& b) { return code(b, 0, 0, {0xB1}); }, 0, "Method expects a return value"});
   r.push_back({"ireturn in a void method", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 1, 0, {0x04, 0xAC}); }, 1,
-               "Method expects no return value"});
+               [](B& b) {
+                 return code(b, 1, 0, {0x04, 0xAC});
+               },
+               1, "Method expects no return value"});
   r.push_back({"ireturn in a long method", "m", "()J", 0x9, 52,
-               [](B& b) { return code(b, 1, 0, {0x04, 0xAC}); }, 1, "Bad return type"});
+               [](B& b) {
+                 return code(b, 1, 0, {0x04, 0xAC});
+               },
+               1, "Bad return type"});
   r.push_back({"ireturn in a boolean method verifies", "m", "()Z", 0x9, 52,
-               [](B& b) { return code(b, 1, 0, {0x04, 0xAC}); }, 0, ""});
+               [](B& b) {
+                 return code(b, 1, 0, {0x04, 0xAC});
+               },
+               0, ""});
   r.push_back({"constructor returns before super()", "<init>", "()V", 0x1, 52,
                [](B& b) { return code(b, 0, 1, {0xB1}); }, 0,
                "Constructor must call super() or this() before return"});
@@ -285,8 +339,10 @@ std::vector<Row> rows() {
 
   // ---- constant pool, fields, object creation ----
   r.push_back({"ldc of index 0", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 1, 0, {0x12, 0x00, 0x57, 0xB1}); }, -1,
-               "Illegal constant pool index 0 in class p/C"});
+               [](B& b) {
+                 return code(b, 1, 0, {0x12, 0x00, 0x57, 0xB1});
+               },
+               -1, "Illegal constant pool index 0 in class p/C"});
   r.push_back({"ldc of a Long constant", "m", "()V", 0x9, 50,
                [](B& b) {
                  uint16_t l = gIndex = b.longValue(1);
@@ -299,22 +355,22 @@ std::vector<Row> rows() {
                  return code(b, 1, 1, {0x2A, 0xB4, hi(f), lo(f), 0x57, 0xB1});
                },
                1, "Expecting reference to class in class p/C at constant pool index %d"});
-  r.push_back({"putfield of the own field before super() verifies", "<init>", "()V", 0x1, 52,
-               [](B& b) {
-                 uint16_t f = b.memberRef(9, "p/C", "own", "I");
-                 uint16_t i = b.memberRef(10, "q/Far", "<init>", "()V");
-                 return code(b, 2, 1,
-                             {0x2A, 0x04, 0xB5, hi(f), lo(f), 0x2A, 0xB7, hi(i), lo(i), 0xB1});
-               },
-               0, ""});
+  r.push_back(
+      {"putfield of the own field before super() verifies", "<init>", "()V", 0x1, 52,
+       [](B& b) {
+         uint16_t f = b.memberRef(9, "p/C", "own", "I");
+         uint16_t i = b.memberRef(10, "q/Far", "<init>", "()V");
+         return code(b, 2, 1, {0x2A, 0x04, 0xB5, hi(f), lo(f), 0x2A, 0xB7, hi(i), lo(i), 0xB1});
+       },
+       0, ""});
   r.push_back({"putfield of the superclass's field before super()", "<init>", "()V", 0x1, 52,
                [](B& b) {
                  uint16_t f = b.memberRef(9, "q/Far", "qf", "I");
                  return code(b, 2, 1, {0x2A, 0x04, 0xB5, hi(f), lo(f), 0xB1});
                },
                2, "Bad type on operand stack in putfield"});
-  r.push_back({"protected field of another package through the superclass", "m", "(Lq/Far;)V",
-               0x9, 52,
+  r.push_back({"protected field of another package through the superclass", "m", "(Lq/Far;)V", 0x9,
+               52,
                [](B& b) {
                  uint16_t f = b.memberRef(9, "q/Far", "qf", "I");
                  return code(b, 1, 1, {0x2A, 0xB4, hi(f), lo(f), 0x57, 0xB1});
@@ -333,8 +389,10 @@ std::vector<Row> rows() {
                },
                0, "Illegal new instruction"});
   r.push_back({"newarray of atype 3", "m", "()V", 0x9, 52,
-               [](B& b) { return code(b, 1, 0, {0x04, 0xBC, 0x03, 0x57, 0xB1}); }, 1,
-               "Illegal newarray instruction"});
+               [](B& b) {
+                 return code(b, 1, 0, {0x04, 0xBC, 0x03, 0x57, 0xB1});
+               },
+               1, "Illegal newarray instruction"});
   r.push_back({"multianewarray of a class", "m", "()V", 0x9, 52,
                [](B& b) {
                  uint16_t c = b.cls("java/lang/String");
@@ -393,8 +451,7 @@ std::vector<Row> rows() {
                  return code(b, 1, 1, {0x2A, 0xB7, hi(i), lo(i), 0xB1});
                },
                1, "Bad <init> method call"});
-  r.push_back({"constructor calls its superclass's constructor verifies", "<init>", "()V", 0x1,
-               52,
+  r.push_back({"constructor calls its superclass's constructor verifies", "<init>", "()V", 0x1, 52,
                [](B& b) {
                  uint16_t i = b.memberRef(10, "q/Far", "<init>", "()V");
                  return code(b, 1, 1, {0x2A, 0xB7, hi(i), lo(i), 0xB1});
@@ -414,14 +471,14 @@ std::vector<Row> rows() {
                  return code(b, 1, 0, {0xBB, hi(c), lo(c), 0xB7, hi(i), lo(i), 0xB1});
                },
                3, "Call to wrong <init> method"});
-  r.push_back({"protected constructor of another package", "m", "()V", 0x9, 52,
-               [](B& b) {
-                 uint16_t c = b.cls("q/Far");
-                 uint16_t i = b.memberRef(10, "q/Far", "<init>", "(I)V");
-                 return code(b, 3, 0, {0xBB, hi(c), lo(c), 0x59, 0x04, 0xB7, hi(i), lo(i), 0x57,
-                                       0xB1});
-               },
-               5, "Bad access to protected <init> method"});
+  r.push_back(
+      {"protected constructor of another package", "m", "()V", 0x9, 52,
+       [](B& b) {
+         uint16_t c = b.cls("q/Far");
+         uint16_t i = b.memberRef(10, "q/Far", "<init>", "(I)V");
+         return code(b, 3, 0, {0xBB, hi(c), lo(c), 0x59, 0x04, 0xB7, hi(i), lo(i), 0x57, 0xB1});
+       },
+       5, "Bad access to protected <init> method"});
   r.push_back({"protected method on the superclass's type", "m", "(Lq/Far;)V", 0x9, 52,
                [](B& b) {
                  uint16_t i = b.memberRef(10, "q/Far", "qm", "()V");
@@ -439,15 +496,17 @@ std::vector<Row> rows() {
                  uint16_t i = b.memberRef(10, "java/lang/String", "length", "()I");
                  return code(b, 1, 1, {0x2A, 0xB7, hi(i), lo(i), 0x57, 0xB1});
                },
-               1, "Bad invokespecial instruction: current class isn't assignable to reference "
-                  "class."});
+               1,
+               "Bad invokespecial instruction: current class isn't assignable to reference "
+               "class."});
   r.push_back({"invokespecial of an indirect superinterface", "m", "()V", 0x1, 52,
                [](B& b) {
                  uint16_t i = b.memberRef(11, "p/I", "f", "()V");
                  return code(b, 1, 1, {0x2A, 0xB7, hi(i), lo(i), 0xB1});
                },
-               1, "Bad invokespecial instruction: interface method reference is in an indirect "
-                  "superinterface."});
+               1,
+               "Bad invokespecial instruction: interface method reference is in an indirect "
+               "superinterface."});
   r.push_back({"invokespecial of a direct superinterface verifies", "m", "()V", 0x1, 52,
                [](B& b) {
                  uint16_t i = b.memberRef(11, "p/J", "f", "()V");

@@ -5,16 +5,28 @@
     check_split.py TOOL bad RT_JAR            hand-made bad class files
     check_split.py TOOL corpus RT_JAR DIR...  every class verifies
     check_split.py TOOL mutate RT_JAR DIR...  seeded mutations never crash
+    check_split.py TOOL jars JAR...           every class of the jars verifies
+    check_split.py TOOL diff RT_JAR ROOT COUNT  mutants judged as java judges them
 
 bad: fixtures are compiled with `javac --release 8` and one method's code,
 or a constant, is patched in place. Each fixture is given to an oracle
 program under `java -Xverify:all`, which defines the class in a fresh loader
-and initialises it (so it is linked and verified), and to the tool: both
+and asks for its declared methods (which links, so verifies, it), and to the tool: both
 must agree on VerifyError or acceptance, and the tool's message must be the
 table's, byte for byte.
 
 corpus: the tool runs over every class file of the directories and of our
 rt.jar (class path: the directories and rt.jar) and must accept all of them.
+
+jars: the class path is the jars and, for the platform classes they use,
+the class headers of the JDK's --release 8 API signatures (lib/ct.sym:
+superclass, interfaces, flags and members, no code). Jars that are not
+installed are reported and left out; at least one must be.
+
+diff: COUNT seeded mutants of the classes of one class-path root, each
+judged by java (in a fresh loader that defines the root's classes itself)
+and by the tool, must get the same verdict: ACCEPT or VerifyError. Mutants
+that either reader refuses as malformed are counted apart.
 
 mutate: a fixed seed mutates bytes of the code of real class files; the
 tool must end normally for every mutant (a verdict, never a signal, an
@@ -224,17 +236,36 @@ CASES = [
 ORACLE = """
 import java.nio.file.*;
 public class Oracle {
+    // Loads the classes of one directory itself, one class's bytes replaced.
+    static class Loader extends ClassLoader {
+        final Path root; final String name; final byte[] bytes;
+        Loader(Path root, String name, byte[] bytes) {
+            super(ClassLoader.getPlatformClassLoader());
+            this.root = root; this.name = name; this.bytes = bytes;
+        }
+        protected Class<?> findClass(String n) throws ClassNotFoundException {
+            try {
+                byte[] b = n.equals(name) ? bytes
+                         : Files.readAllBytes(root.resolve(n.replace('.', '/') + ".class"));
+                return defineClass(n, b, 0, b.length);
+            } catch (java.io.IOException e) { throw new ClassNotFoundException(n); }
+        }
+    }
     public static void main(String[] args) throws Exception {
-        java.net.URL[] cp = { Paths.get(args[0]).toUri().toURL() };
-        java.net.URLClassLoader base = new java.net.URLClassLoader(cp, null);
-        for (int i = 1; i < args.length; i++) {
-            byte[] b = Files.readAllBytes(Paths.get(args[i]));
-            ClassLoader l = new ClassLoader(base) {
-                { try { Class<?> c = defineClass(null, b, 0, b.length);
-                        Class.forName(c.getName(), true, this);
-                        System.out.println("ACCEPT");
-                  } catch (Throwable t) { System.out.println(t.getClass().getName()); } }
-            };
+        Path root = Paths.get(args[0]);
+        boolean detail = Boolean.getBoolean("detail");
+        for (int i = 1; i + 1 < args.length; i += 2) {
+            String name = args[i];
+            byte[] b = Files.readAllBytes(Paths.get(args[i + 1]));
+            try {
+                Class.forName(name, false, new Loader(root, name, b)).getDeclaredMethods();
+                System.out.println("ACCEPT");
+            } catch (Throwable t) {
+                String m = String.valueOf(t.getMessage());
+                int nl = m.indexOf('\\n');
+                System.out.println(t.getClass().getName()
+                    + (detail ? " " + (nl < 0 ? m : m.substring(0, nl)).replace(' ', '_') : ""));
+            }
         }
     }
 }
@@ -250,10 +281,12 @@ def run_bad(tool, rt_jar):
         src.mkdir()
         for name, text in SOURCES.items():
             (src / f"{name}.java").write_text(text)
-        (src / "Oracle.java").write_text(ORACLE)
+        (tmp / "Oracle.java").write_text(ORACLE)
         classes = tmp / "classes"
         subprocess.run(["javac", "-nowarn", "--release", "8", "-d", str(classes)] +
                        [str(p) for p in sorted(src.glob("*.java"))], check=True)
+        subprocess.run(["javac", "-nowarn", "-d", str(tmp / "oracle"), str(tmp / "Oracle.java")],
+                       check=True)
         mutants = tmp / "mutants"
         mutants.mkdir()
         paths = []
@@ -265,8 +298,11 @@ def run_bad(tool, rt_jar):
             p = d / f"{cls}.class"
             p.write_bytes(bytes(cf.data))
             paths.append(p)
-        oracle = subprocess.run(["java", "-Xverify:all", "-Xshare:off", "-cp", str(classes),
-                                 "Oracle", str(classes)] + [str(p) for p in paths],
+        pairs = []
+        for (label, cls, _, _, _), p in zip(CASES, paths):
+            pairs += [cls, str(p)]
+        oracle = subprocess.run(["java", "-Xverify:all", "-Xshare:off", "-cp",
+                                 str(tmp / "oracle"), "Oracle", str(classes)] + pairs,
                                 capture_output=True, text=True, timeout=TIMEOUT)
         verdicts = oracle.stdout.split()
         if len(verdicts) != len(CASES):
@@ -359,6 +395,59 @@ def run_corpus(tool, rt_jar, dirs):
     return failures
 
 
+def api8(tmp):
+    """The --release 8 API signatures of the running JDK, as class headers."""
+    javac = pathlib.Path(subprocess.run(["readlink", "-f", subprocess.run(
+        ["which", "javac"], capture_output=True, text=True).stdout.strip()],
+        capture_output=True, text=True).stdout.strip())
+    ct = javac.parent.parent / "lib" / "ct.sym"
+    out = pathlib.Path(tmp) / "api8"
+    with zipfile.ZipFile(ct) as z:
+        for name in z.namelist():
+            parts = name.split("/")
+            if len(parts) < 3 or "8" not in parts[0] or not name.endswith(".sig"):
+                continue
+            p = out / ("/".join(parts[2:])[:-4] + ".class")
+            if not p.exists():
+                p.parent.mkdir(parents=True, exist_ok=True)
+                p.write_bytes(z.read(name))
+    return str(out)
+
+
+def run_jars(tool, jars):
+    failures = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        present = [j for j in jars if os.path.exists(j)]
+        for j in jars:
+            if j not in present:
+                print("not installed:", j)
+        if not present:
+            return 1
+        dirs = []
+        for i, j in enumerate(present):
+            d = pathlib.Path(tmp) / f"jar{i}"
+            with zipfile.ZipFile(j) as z:
+                z.extractall(d, [n for n in z.namelist()
+                                 if n.endswith(".class") and not n.startswith("META-INF/")])
+            dirs.append(str(d))
+        cp = dirs + [api8(tmp)]
+        for j, d in zip(present, dirs):
+            files = sorted(pathlib.Path(d).rglob("*.class"))
+            out = run_tool(tool, cp, files)
+            counts = {}
+            for line in out.stdout.splitlines():
+                word = line.split(" ", 1)[0]
+                if word in ("ok", "fail", "skip", "parse", "internal"):
+                    counts[word] = counts.get(word, 0) + 1
+                if word in ("fail", "internal", "parse"):
+                    print(line)
+                    failures += 1
+            if out.returncode != 0:
+                failures += 1
+            print(os.path.basename(j), counts)
+    return failures
+
+
 def mutate_code(data, rng, count):
     cf = ClassFile(data)
     methods = list(cf.methods.values())
@@ -411,8 +500,8 @@ def run_mutate(tool, rt_jar, dirs):
             batch = mutants[k:k + 500]
             out = run_tool(tool, cp, batch)
             for line in out.stdout.splitlines():
-                if line and line[0].islower() and " " in line:
-                    w = line.split(" ", 1)[0]
+                w = line.split(" ", 1)[0]
+                if w in ("ok", "fail", "skip", "parse", "internal"):
                     verdicts[w] = verdicts.get(w, 0) + 1
                     if w == "internal":
                         print(line)
@@ -423,10 +512,69 @@ def run_mutate(tool, rt_jar, dirs):
     return failures
 
 
+def run_diff(tool, rt_jar, root, count, show):
+    """Mutants of the classes under root, judged by java and by the tool."""
+    rng = random.Random(41)
+    with tempfile.TemporaryDirectory() as tmp:
+        rt = class_dirs(rt_jar, [], tmp)[0]
+        tmp = pathlib.Path(tmp)
+        originals = sorted(pathlib.Path(root).rglob("*.class"))
+        (tmp / "Oracle.java").write_text(ORACLE)
+        subprocess.run(["javac", "-nowarn", "-d", str(tmp / "oracle"), str(tmp / "Oracle.java")],
+                       check=True)
+        mutants = []
+        pairs = []
+        for n in range(count):
+            src = rng.choice(originals)
+            m = mutate_code(src.read_bytes(), rng, 1)
+            if m is None:
+                continue
+            p = tmp / f"m{n}" / "M.class"
+            p.parent.mkdir()
+            p.write_bytes(m)
+            mutants.append(p)
+            pairs += [str(src.relative_to(root))[:-6].replace("/", "."), str(p)]
+        lines = subprocess.run(["java", "-Xverify:all", "-Xshare:off", "-Ddetail=true", "-cp",
+                                str(tmp / "oracle"), "Oracle", str(root)] + pairs,
+                               capture_output=True, text=True, timeout=TIMEOUT).stdout.splitlines()
+        java = [line.split(" ")[0] for line in lines]
+        details = [line.split(" ", 1)[1] if " " in line else "" for line in lines]
+        ours = []
+        for p in mutants:
+            out = run_tool(tool, [str(root), rt], [p]).stdout.splitlines()
+            first = out[0].split() if out else ["none"]
+            if first[0] == "fail":
+                ours.append(("java.lang.VerifyError" if first[-1] == "7" else
+                             "java.lang.ClassFormatError", "\n".join(out[1:-1])))
+            elif first[0] == "parse":
+                ours.append(("java.lang.ClassFormatError", ""))
+            elif first[0] in ("ok", "skip"):
+                ours.append(("ACCEPT", ""))
+            else:
+                ours.append(("CRASH " + " ".join(first), ""))
+        table = {}
+        for p, j, jd, (o, msg) in zip(mutants, java, details, ours):
+            if j == "java.lang.ClassFormatError" or o == "java.lang.ClassFormatError":
+                key = "format"
+            else:
+                key = f"java {j} / ours {o}"
+            table[key] = table.get(key, 0) + 1
+            if show and key != "format" and j != o:
+                print(key, p, jd, "|", msg.replace("\n", " | ")[:300])
+        for k, v in sorted(table.items()):
+            print(f"{v:6d}  {k}")
+        return sum(v for k, v in table.items()
+                   if k != "format" and k.split(" / ours ")[0][5:] != k.split(" / ours ")[1])
+
+
 def main():
     tool, mode = sys.argv[1], sys.argv[2]
     if mode == "bad":
         failures = run_bad(tool, sys.argv[3])
+    elif mode == "diff":
+        failures = run_diff(tool, sys.argv[3], sys.argv[4], int(sys.argv[5]), True)
+    elif mode == "jars":
+        failures = run_jars(tool, sys.argv[3:])
     elif mode == "corpus":
         failures = run_corpus(tool, sys.argv[3], sys.argv[4:])
     else:
