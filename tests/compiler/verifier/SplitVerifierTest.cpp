@@ -167,6 +167,20 @@ std::vector<Row> rows() {
                  return code(b, 1, 0, {0x10, 0x01, 0x57, 0xB1}, {{0, 3, 3, s}});
                },
                -1, "Catch type is not a subclass of Throwable in handler 3"});
+  r.push_back(
+      {"local variable start_pc inside an instruction", "m", "()V", 0x9, 52,
+       [](B& b) {
+         Bytes e = ByteWriter().u2(1).u2(1).u2(2).u2(b.utf8("x")).u2(b.utf8("I")).u2(0).bytes;
+         return code(b, 1, 1, {0x10, 0x01, 0x57, 0xB1}, {}, {b.attr("LocalVariableTable", e)});
+       },
+       -1, "Illegal local variable table start_pc 1"});
+  r.push_back(
+      {"local variable range ending inside an instruction", "m", "()V", 0x9, 52,
+       [](B& b) {
+         Bytes e = ByteWriter().u2(1).u2(0).u2(1).u2(b.utf8("x")).u2(b.utf8("I")).u2(0).bytes;
+         return code(b, 1, 1, {0x10, 0x01, 0x57, 0xB1}, {}, {b.attr("LocalVariableTable", e)});
+       },
+       -1, "Illegal local variable table length 1"});
   r.push_back({"a handler without a frame", "m", "()V", 0x9, 52,
                [](B& b) {
                  return code(b, 1, 0, {0x10, 0x01, 0x57, 0xB1}, {{0, 3, 3, 0}});
@@ -530,6 +544,71 @@ TEST(SplitVerifierTest, EveryRowHasItsOutcome) {
     size_t at = want.find("%d");
     if (at != std::string::npos) want.replace(at, 2, std::to_string(gIndex));
     EXPECT_EQ(got, want) << row.name;
+  }
+}
+
+// Every message of the verifier is reached by a row, or is listed here with
+// the reason no class file that the reader accepts can reach it.
+TEST(SplitVerifierTest, RowsReachEveryMessage) {
+  using S = SplitVerifier;
+  const std::vector<std::pair<std::string_view, const char*>> messages = {
+      {S::kNoCode, "the reader refuses a method with neither flag and no Code"},
+      {S::kBadInstruction, nullptr},
+      {S::kIllegalStartPc, nullptr},
+      {S::kIllegalEndPc, nullptr},
+      {S::kIllegalHandlerPc, nullptr},
+      {S::kCatchNotThrowable, nullptr},
+      {S::kInvalidCatchType, "recorded as a deferred pair, never raised"},
+      {S::kIllegalLvtStart, nullptr},
+      {S::kIllegalLvtLength, nullptr},
+      {S::kExpectingStackMapFrame, nullptr},
+      {S::kInstructionDoesNotMatch, nullptr},
+      {S::kHandlerDoesNotMatch, nullptr},
+      {S::kFallsThrough, nullptr},
+      {S::kTooManyArguments, "the reader refuses parameters beyond max_locals"},
+      {S::kBadTypeIn, nullptr},
+      {S::kNonzeroPadding, nullptr},
+      {S::kLowHigh, nullptr},
+      {S::kTooManyKeys, "a table of 2^31 or more offsets runs past the code: Bad instruction"},
+      {S::kNegativeKeys, "a negative npairs makes no instruction: Bad instruction"},
+      {S::kBadLookupswitch, nullptr},
+      {S::kExpectsReturnValue, nullptr},
+      {S::kExpectsNoReturnValue, nullptr},
+      {S::kBadReturnType, nullptr},
+      {S::kMustCallSuper, nullptr},
+      {S::kIllegalCpIndex, nullptr},
+      {S::kIllegalCpType, nullptr},
+      {S::kExpectingClassRef, nullptr},
+      {S::kBadTypeInPutfield, nullptr},
+      {S::kBadProtectedData, nullptr},
+      {S::kIllegalNew, nullptr},
+      {S::kIllegalNewarray, nullptr},
+      {S::kIllegalMultianewarrayIndex, nullptr},
+      {S::kIllegalMultianewarrayDims, nullptr},
+      {S::kTooManyDimensions, nullptr},
+      {S::kInvokedynamicVersion, "the reader refuses InvokeDynamic entries below version 51"},
+      {S::kInconsistentArgsCount, nullptr},
+      {S::kFourthByteZero, nullptr},
+      {S::kIndyBytesZero, "needs a bootstrap method table; not among the rows yet"},
+      {S::kIllegalInternalCall, nullptr},
+      {S::kInitMustReturnVoid, "the reader refuses <init> references not ending in V"},
+      {S::kHostNotAssignable, "only anonymous classes of a host reach it; none is defined yet"},
+      {S::kIndirectSuperinterface, nullptr},
+      {S::kCurrentNotAssignable, nullptr},
+      {S::kBadInitCall, nullptr},
+      {S::kBadInitOperand, nullptr},
+      {S::kWrongInit, nullptr},
+      {S::kBadProtectedInit, nullptr},
+      {S::kBadProtectedInvoke, nullptr},
+  };
+  std::vector<Row> all = rows();
+  for (const auto& [text, reason] : messages) {
+    std::string_view head = text.substr(0, text.find('%'));
+    bool reached = false;
+    for (const Row& row : all) {
+      if (row.detail.rfind(head, 0) == 0) reached = true;
+    }
+    EXPECT_EQ(reached, reason == nullptr) << text << (reason ? std::string(": ") + reason : "");
   }
 }
 
