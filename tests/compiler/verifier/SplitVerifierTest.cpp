@@ -71,6 +71,8 @@ struct Row {
   int offset = 0;
   std::string detail;  // empty: the class verifies
   std::string kind = "7";
+  // Attributes of the class the method needs (a bootstrap method table).
+  std::function<void(ClassFileBuilder&)> classAttributes = {};
 };
 
 std::string run(const Row& row) {
@@ -82,6 +84,7 @@ std::string run(const Row& row) {
   Member method{row.flags, b.utf8(row.method), b.utf8(row.descriptor), {}};
   method.attributes.push_back(row.code(b));
   b.methods.push_back(method);
+  if (row.classAttributes) row.classAttributes(b);
   Bytes bytes = b.build();
   qjit::testing::RequestScope request;
   if (!fe_jbc::JavaClassParser::parseClassFile(bytes.data(), static_cast<int32_t>(bytes.size()))) {
@@ -527,6 +530,30 @@ std::vector<Row> rows() {
                  return code(b, 1, 1, {0x2A, 0xB7, hi(i), lo(i), 0xB1});
                },
                0, ""});
+  {
+    // invokedynamic of a bootstrap method p/C.bsm with nonzero third byte.
+    static uint16_t bsm = 0;
+    Row indy{"invokedynamic with nonzero operand bytes",
+             "m",
+             "()V",
+             0x9,
+             52,
+             [](B& b) {
+               uint16_t ref = b.memberRef(10, "p/C", "bsm",
+                                          "(Ljava/lang/invoke/MethodHandles$Lookup;Ljava/lang/"
+                                          "String;Ljava/lang/invoke/MethodType;)Ljava/lang/"
+                                          "invoke/CallSite;");
+               bsm = b.methodHandle(6, ref);
+               uint16_t i = b.invokeDynamic(0, "run", "()V");
+               return code(b, 0, 0, {0xBA, hi(i), lo(i), 0x01, 0x00, 0xB1});
+             },
+             0,
+             "Third and fourth operand bytes of invokedynamic must be zero"};
+    indy.classAttributes = [](B& b) {
+      b.attributes.push_back(b.attr("BootstrapMethods", ByteWriter().u2(1).u2(bsm).u2(0).bytes));
+    };
+    r.push_back(indy);
+  }
   r.push_back({"a long result pushes two slots", "m", "()V", 0x9, 52,
                [](B& b) {
                  uint16_t i = b.memberRef(10, "p/C", "g", "()J");
@@ -589,7 +616,7 @@ TEST(SplitVerifierTest, RowsReachEveryMessage) {
       {S::kInvokedynamicVersion, "the reader refuses InvokeDynamic entries below version 51"},
       {S::kInconsistentArgsCount, nullptr},
       {S::kFourthByteZero, nullptr},
-      {S::kIndyBytesZero, "needs a bootstrap method table; not among the rows yet"},
+      {S::kIndyBytesZero, nullptr},
       {S::kIllegalInternalCall, nullptr},
       {S::kInitMustReturnVoid, "the reader refuses <init> references not ending in V"},
       {S::kHostNotAssignable, "only anonymous classes of a host reach it; none is defined yet"},
