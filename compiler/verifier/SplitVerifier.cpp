@@ -220,8 +220,8 @@ void SplitVerifier::verifyMethodBody(const u::MethodInfoRecord& method, Method& 
   if (smt != nullptr && smt->rawBytes != nullptr) smtBytes = *smt->rawBytes;
   StackMapTableCursor smtCursor(smtBytes, smt != nullptr);
   VerificationTypeReader reader(smtCursor, m.marks, cf_->constantPool, smt != nullptr);
-  m.table = StackMapTableReader::readTable(reader, frame, code.maxLocals, code.maxStack, length,
-                                           m.marks);
+  m.table =
+      StackMapTableReader::readTable(reader, frame, code.maxLocals, code.maxStack, length, m.marks);
 
   if (VerifyError::failoverMode() && VerifyError::fallbackRequested()) return;
   walk(m);

@@ -100,7 +100,8 @@ class SplitVerifier {
   static constexpr std::string_view kIndyBytesZero =
       "Third and fourth operand bytes of invokedynamic must be zero";
   static constexpr std::string_view kIllegalInternalCall = "Illegal call to internal method";
-  static constexpr std::string_view kInitMustReturnVoid = "Return type must be void in <init> method";
+  static constexpr std::string_view kInitMustReturnVoid =
+      "Return type must be void in <init> method";
   static constexpr std::string_view kHostNotAssignable =
       "Bad invokespecial instruction: host class of annonymos isn't assignable to reference "
       "class.";

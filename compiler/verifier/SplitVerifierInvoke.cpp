@@ -70,8 +70,7 @@ bool SplitVerifier::verifyInvoke(Method& m, fe_jbc::BytecodeCursor& cursor, int3
   }
 
   size_t close = descriptor.rfind(')');
-  if (descriptor.empty() || descriptor[0] != '(' || close == std::string_view::npos ||
-      close == 0) {
+  if (descriptor.empty() || descriptor[0] != '(' || close == std::string_view::npos || close == 0) {
     const VerifyArg args[] = {className_};
     VerifyError::formatError("Illegal method signature in class file %S", args);
   }
@@ -93,8 +92,8 @@ bool SplitVerifier::verifyInvoke(Method& m, fe_jbc::BytecodeCursor& cursor, int3
 
   ClassId host = model_->hostClass(self_);
   if (opcode == kInvokespecial && !isInit && !isDirectSupertype(self_, r)) {
-    bool interfaceRef = cf_->constantPool[static_cast<size_t>(index)].tag() ==
-                        tags::INTERFACE_METHODREF;
+    bool interfaceRef =
+        cf_->constantPool[static_cast<size_t>(index)].tag() == tags::INTERFACE_METHODREF;
     if (host != kNoClass) {
       const ReferenceTypeInfo* h = VT::ofClassName(model_->nameOf(host), host);
       if (h == nullptr) VerifyError::reportAtOffset(o, kHostNotAssignable, {});
@@ -127,7 +126,8 @@ bool SplitVerifier::verifyInvoke(Method& m, fe_jbc::BytecodeCursor& cursor, int3
       if (!obj->isUninitialized()) VerifyError::reportAtOffset(o, kBadInitOperand, {});
       int32_t p = static_cast<const UninitializedTypeInfo*>(obj)->offset();
       if (p < 0 || p + 2 >= m.codeLength()) VerifyError::reportAtOffset(o, kBadInitOperand, {});
-      int32_t index2 = (m.bytes[static_cast<size_t>(p) + 1] << 8) | m.bytes[static_cast<size_t>(p) + 2];
+      int32_t index2 =
+          (m.bytes[static_cast<size_t>(p) + 1] << 8) | m.bytes[static_cast<size_t>(p) + 2];
       checkCpTag(index2, 0x80);
       const ReferenceTypeInfo* created = classConstant(index2);
       if (!created->equals(r) && created != r) VerifyError::reportAtOffset(o, kWrongInit, {});

@@ -168,7 +168,10 @@ void SplitVerifier::verifyFieldAccess(Method& m, fe_jbc::BytecodeCursor& cursor,
   }
   switch (opcode) {
     case 0xB2:  // getstatic
-      if (n == 1) f.push(argumentTypes_[0]); else f.push2(argumentTypes_[0], argumentTypes_[1]);
+      if (n == 1)
+        f.push(argumentTypes_[0]);
+      else
+        f.push2(argumentTypes_[0], argumentTypes_[1]);
       break;
     case 0xB3:  // putstatic
       if (n == 1) {
@@ -181,7 +184,10 @@ void SplitVerifier::verifyFieldAccess(Method& m, fe_jbc::BytecodeCursor& cursor,
       const VerificationTypeInfo* obj = f.popExpected(c);
       const VerificationTypeInfo* first = argumentTypes_[0];
       const VerificationTypeInfo* second = argumentTypes_[1];
-      if (n == 1) f.push(first); else f.push2(first, second);
+      if (n == 1)
+        f.push(first);
+      else
+        f.push2(first, second);
       checkProtectedField(m, obj, c, name, descriptor);
       break;
     }
