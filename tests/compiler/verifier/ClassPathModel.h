@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "compiler/verifier/VerificationType.h"
@@ -30,7 +31,11 @@ class ClassPathModel final : public VerifierClassModel {
   bool isInterface(ClassId cls) override;
   ClassId superclass(ClassId cls) override;
   bool isPlaceholder(ClassId) override { return false; }
-  bool isSubclassLoaded(ClassId) override { return false; }
+  // Subclass tests against the named class are decided at run time.
+  void deferSubclassTests(std::string name) { deferred_.insert(std::move(name)); }
+  bool isSubclassLoaded(ClassId cls) override {
+    return deferred_.count(std::string(nameOf(cls))) != 0;
+  }
   std::string_view nameOf(ClassId cls) override;
   std::vector<ClassId> interfacesOf(ClassId cls) override;
   MemberInfo findMemberInSupers(ClassId cls, std::string_view name, std::string_view descriptor,
@@ -61,6 +66,7 @@ class ClassPathModel final : public VerifierClassModel {
   std::vector<std::string> directories_;
   std::deque<Header> classes_;  // stable: nameOf answers views of the names
   std::unordered_map<std::string, ClassId> byName_;
+  std::unordered_set<std::string> deferred_;
 };
 
 }  // namespace qjit::verifier::testing

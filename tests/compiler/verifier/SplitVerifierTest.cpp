@@ -574,6 +574,59 @@ TEST(SplitVerifierTest, EveryRowHasItsOutcome) {
   }
 }
 
+// A check against a class whose subclass tests are decided at run time: in
+// fail-over mode (version 50) it requests the fall-back and the later
+// methods are not walked; otherwise it is recorded as a pair and the walk
+// goes on to the next method's error.
+TEST(SplitVerifierTest, DeferredChecksRequestTheFallBackOrBecomePairs) {
+  for (bool failover : {true, false}) {
+    Model m;
+    m.model.define(header("p/D", "java/lang/Object"));
+    m.model.define(header("p/E", "java/lang/Object"));
+    m.model.deferSubclassTests("p/D");
+    ClassFileBuilder b("p/C", failover ? 50 : 51);
+    b.superClass = b.cls("q/Far");
+    uint16_t field = b.memberRef(9, "p/C", "d", "Lp/D;");
+    b.fields.push_back(b.field(0x8, "d", "Lp/D;"));
+    // m1(Lp/E;)V stores an E where a D is expected; m2 underflows.
+    Member m1{0x9, b.utf8("m1"), b.utf8("(Lp/E;)V"), {}};
+    m1.attributes.push_back(b.code(1, 1, {0x2A, 0xB3, hi(field), lo(field), 0xB1}));
+    Member m2{0x9, b.utf8("m2"), b.utf8("()V"), {}};
+    m2.attributes.push_back(b.code(1, 0, {0x57, 0xB1}));
+    b.methods = {m1, m2};
+    Bytes bytes = b.build();
+    qjit::testing::RequestScope request;
+    ASSERT_TRUE(
+        fe_jbc::JavaClassParser::parseClassFile(bytes.data(), static_cast<int32_t>(bytes.size())));
+    ClassId self = m.model.define(bytes);
+    VerifyError::init();
+    VerifyError::reset();
+    VerifyError::setFailoverAllowed(failover);
+    std::optional<VerifyOutcome> outcome =
+        SplitVerifier::verifyClass(*fe_jbc::JavaClassParser::current(), m.model, self);
+    VerifyError::setFailoverAllowed(false);
+    if (failover) {
+      EXPECT_FALSE(outcome.has_value());
+      EXPECT_TRUE(VerifyError::fallbackRequested());
+      EXPECT_TRUE(VerifyError::deferredPairs().empty());
+    } else {
+      ASSERT_TRUE(outcome.has_value());
+      EXPECT_EQ(outcome->message,
+                "class: \"p/C\", method: \"m2\", signature: \"()V\", offset 0\n"
+                "Operand stack underflow");
+      ASSERT_EQ(VerifyError::deferredPairs().size(), 1u);
+      const DeferredClassPair& pair = VerifyError::deferredPairs()[0];
+      EXPECT_EQ(pair.actual, "p/E");
+      EXPECT_EQ(pair.expected, "p/D");
+      EXPECT_EQ(pair.message,
+                "class: \"p/C\", method: \"m1\", signature: \"(Lp/E;)V\", offset 1\n"
+                "Bad type on operand stack");
+    }
+    VerifyError::clearOutcome();
+    VerifyError::reset();
+  }
+}
+
 // Every message of the verifier is reached by a row, or is listed here with
 // the reason no class file that the reader accepts can reach it.
 TEST(SplitVerifierTest, RowsReachEveryMessage) {
