@@ -366,6 +366,20 @@ std::vector<Row> rows() {
                  return code(b, 1, 0, {0x12, lo(l), 0x57, 0xB1});
                },
                -1, "Illegal type at constant pool entry %d in class p/C"});
+  r.push_back({"ldc of a MethodType in version 51 pushes a MethodType", "m", "()V", 0x9, 51,
+               [](B& b) {
+                 uint16_t t = b.methodType("()V");
+                 uint16_t f = b.memberRef(9, "p/C", "mt", "Ljava/lang/invoke/MethodType;");
+                 return code(b, 1, 0, {0x12, lo(t), 0xB3, hi(f), lo(f), 0xB1});
+               },
+               0, ""});
+  r.push_back({"ldc of a MethodType stored as a String", "m", "()V", 0x9, 51,
+               [](B& b) {
+                 uint16_t t = b.methodType("()V");
+                 uint16_t f = b.memberRef(9, "p/C", "s", "Ljava/lang/String;");
+                 return code(b, 1, 0, {0x12, lo(t), 0xB3, hi(f), lo(f), 0xB1});
+               },
+               2, "Bad type on operand stack"});
   r.push_back({"getfield through an array class", "m", "([I)V", 0x9, 52,
                [](B& b) {
                  uint16_t f = gIndex = b.memberRef(9, "[I", "length", "I");
