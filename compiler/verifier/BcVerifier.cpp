@@ -103,11 +103,7 @@ void bcVerifier::verifyClass(fe::JClass* cls) {
   for (const DeferredClassPair& pair : pairs) {
     fe::JClass* actual = pairClass(cls, pair.actual);
     fe::JClass* expected = pairClass(cls, pair.expected);
-    // A value's class that no loader has supplied is not checked at link:
-    // the link would load it and fail where the code never touches it (a
-    // class our library lacks, say), and the code that makes such a value
-    // meets the missing class first.
-    if (actual == nullptr || expected == nullptr || actual->stateBits18or19()) continue;
+    if (actual == nullptr || expected == nullptr) continue;
     fe::ObjectModelAttrs::addClassPair(cls, actual, expected, fe::NameTable::intern(pair.message));
   }
 }

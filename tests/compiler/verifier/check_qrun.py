@@ -46,11 +46,13 @@ public class DriveCall {
 """
 
 UNCAUGHT = re.compile(r'Exception in thread "main" ([\w.$]+)(?:: )?')
+# java's launcher reports a main class that fails to link this way instead.
+MAIN_CLASS = re.compile(r'Error: Unable to initialize main class \S+\nCaused by: ([\w.$]+)(?:: )?')
 
 
 def outcome(proc):
     """(status, ACCEPT line or exception class, message after the class)."""
-    m = UNCAUGHT.search(proc.stderr)
+    m = UNCAUGHT.search(proc.stderr) or MAIN_CLASS.search(proc.stderr)
     if m is None:
         return proc.returncode, proc.stdout.strip(), None
     rest = proc.stderr[m.end():]
@@ -112,8 +114,54 @@ def main():
                 else:
                     print(f"FAIL {label} ({tag}):\n  want: {want!r}\n  got:  {ours!r}")
                     failures += 1
+        failures += run_changed_hierarchy(qrun, tmp)
     print("failures:", failures)
     return 1 if failures else 0
+
+
+HIERARCHY = {
+    "C": "class C { }",
+    "D": "class D { }",
+    "B": "class B extends C { }",
+    "P": """
+public class P {
+    static C up(B b) { return b; }
+    static B make() { return new B(); }
+    public static void main(String[] args) { System.out.println(up(make()) != null); }
+}
+""",
+}
+
+
+def run_changed_hierarchy(qrun, tmp):
+    """P returns a B as a C; B is then recompiled to extend D instead, so P's
+    areturn no longer verifies: java and qrun refuse P when it is linked."""
+    src = tmp / "hierarchy"
+    src.mkdir()
+    for name, text in HIERARCHY.items():
+        (src / f"{name}.java").write_text(text)
+    good = tmp / "hierarchy-good"
+    subprocess.run(["javac", "-nowarn", "--release", "8", "-d", str(good)] +
+                   [str(src / f"{n}.java") for n in HIERARCHY], check=True)
+    (src / "B.java").write_text("class B extends D { }")
+    changed = tmp / "hierarchy-changed"
+    subprocess.run(["javac", "-nowarn", "--release", "8", "-cp", str(good), "-d", str(changed),
+                    str(src / "B.java")], check=True)
+    failures = 0
+    message = ('class: "P", method: "up", signature: "(LB;)LC;", offset 1\n'
+               "Bad return type")
+    for label, cp, want in [("hierarchy as compiled", str(good), (0, "true", None)),
+                            ("superclass changed", f"{changed}:{good}",
+                             (1, "java.lang.VerifyError", message))]:
+        ours = outcome(run([qrun, "-cp", cp, "P"]))
+        theirs = outcome(run(["java", "-Xshare:off", "-cp", cp, "P"]))
+        ok = ours[:2] == theirs[:2] and ours == want
+        if ok:
+            print(f"ok {label}")
+        else:
+            print(f"FAIL {label}:\n  want: {want!r} (java {theirs[:2]!r})\n  got:  {ours!r}")
+            failures += 1
+    return failures
 
 
 if __name__ == "__main__":
