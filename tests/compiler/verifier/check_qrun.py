@@ -11,7 +11,8 @@ By default and under -Xverify:all both must end with the same status and the
 same uncaught exception class (or print the same ACCEPT line); qrun's message
 must be the table's, byte for byte (java's texts differ by design: ours name
 class, method, signature and offset). Under -Xverify:none qrun loads every
-case, as java does, and the driver prints ACCEPT.
+case, as java does, and the driver prints ACCEPT. Last, a class returns a B as
+a C and B is recompiled to extend another class: both refuse it at link.
 """
 import pathlib
 import re
