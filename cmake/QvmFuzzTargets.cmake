@@ -62,7 +62,13 @@ add_executable(fuzz_FrontReader tests/compiler/fe_jbc/fuzz/FrontReaderFuzzTarget
                                 ${qvm_fuzz_exception_stand_ins})
 add_executable(fuzz_FrontNames tests/compiler/fe_jbc/fuzz/FrontNamesFuzzTarget.cpp
                                ${qvm_fuzz_exception_stand_ins})
-foreach(target fuzz_FrontReader fuzz_FrontNames)
+# The stack-map verifier over class files the reader accepts (a mode byte
+# sets the version it applies: 49, 50, 51 or 52):
+#   build/fuzz/bin/fuzz_Verifier -max_len=65536 <corpus dir> <class-file seeds>
+add_executable(fuzz_Verifier tests/compiler/verifier/fuzz/VerifierFuzzTarget.cpp
+                             tests/compiler/verifier/ClassPathModel.cpp
+                             ${qvm_fuzz_exception_stand_ins})
+foreach(target fuzz_FrontReader fuzz_FrontNames fuzz_Verifier)
   target_link_libraries(${target} PRIVATE qjit_static qkrn_static)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   add_dependencies(qvm_fuzzers ${target})

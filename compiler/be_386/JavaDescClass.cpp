@@ -572,7 +572,9 @@ void JavaDesc::emitVerifyChecks(fe::JClass* cls) {
     emitDescOffset32(nullptr, 0);
     return;
   }
-  check((cls->flags2 & kVerifyError) == 0, 1600);
+  // Pairs come only from a class that verified: a failed class carries its
+  // error instead.
+  check(cls->isOrdinary(), 1600);
   fe::IRObject* list = SegmentBuilder::build(
       [pairs] {
         for (fe::ClassPairList* p = pairs; p != nullptr; p = p->next) {

@@ -203,6 +203,17 @@ void StackMapFrame::copyLocals(const StackMapFrame& source) {
   }
 }
 
+void StackMapFrame::shareLocalsOf(const StackMapFrame& frame, int32_t flags) {
+  offset_ = frame.offset_;
+  locals_ = frame.locals_;
+  localsSize_ = frame.localsSize_;
+  maxLocals_ = frame.maxLocals_;
+  maxStack_ = frame.maxStack_;
+  if (stack_) std::fill(stack_->begin(), stack_->end(), top());
+  stackSize_ = 0;
+  flags_ = flags;
+}
+
 void StackMapFrame::copyFrom(const StackMapFrame& recorded) {
   if (localsSize_ > recorded.localsSize_ || stackSize_ > recorded.stackSize_) clear();
   int32_t nl = std::min(recorded.localsSize_, localsCapacity());

@@ -80,6 +80,10 @@ class StackMapFrame {
   void replaceAll(const VerificationTypeInfo* from, const VerificationTypeInfo* to);
   // Copies locals 0 .. min(both localsSize) - 1 from source.
   void copyLocals(const StackMapFrame& source);
+  // Makes this frame, made with one stack slot, the entry of an exception
+  // handler of an instruction that left frame: frame's offset, capacities and
+  // locals array itself (shared, not copied), an empty stack, these flags.
+  void shareLocalsOf(const StackMapFrame& frame, int32_t flags);
   // Makes this frame's in-use contents, sizes and flags those of recorded
   // (offset, arrays and capacities stay); clears first when this frame uses
   // more slots than recorded.

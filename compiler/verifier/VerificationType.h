@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "compiler/verifier/VerifyError.h"
 
@@ -66,6 +67,24 @@ class VerifierClassModel {
   // Whether the class's subclass relation is known (its hierarchy is loaded).
   virtual bool isSubclassLoaded(ClassId cls) = 0;
   virtual std::string_view nameOf(ClassId cls) = 0;
+
+  // What the instruction rules ask about members and packages.
+  struct MemberInfo {
+    bool found = false;
+    bool isProtected = false;
+    ClassId declaringClass = kNoClass;
+  };
+  // The direct superinterfaces of cls, in declaration order.
+  virtual std::vector<ClassId> interfacesOf(ClassId cls) = 0;
+  // The method (isMethod) or field of that name and descriptor declared by
+  // cls or the nearest of its superclasses.
+  virtual MemberInfo findMemberInSupers(ClassId cls, std::string_view name,
+                                        std::string_view descriptor, bool isMethod) = 0;
+  // Whether the two classes are in the same run-time package.
+  virtual bool samePackage(ClassId a, ClassId b) = 0;
+  // The host of a class defined as an anonymous class of another; kNoClass
+  // for every other class.
+  virtual ClassId hostClass(ClassId cls) = 0;
 };
 
 class VerificationTypeInfo {

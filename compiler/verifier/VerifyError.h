@@ -96,6 +96,7 @@ class VerifyError {
   static bool allowsFailover();
   static bool fallbackRequested() { return fallbackRequested_; }
   static void setFailoverAllowed(bool allowed) { failoverAllowed_ = allowed; }
+  static bool failoverMode() { return failoverAllowed_; }
   static const std::vector<DeferredClassPair>& deferredPairs() { return pairs_; }
   // Warnings 409 and 410 reported since the last reset.
   static int32_t warningCount() { return warnings_; }

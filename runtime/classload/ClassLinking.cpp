@@ -178,7 +178,13 @@ bool ClassLinking::checkImports(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td,
   if (super == nullptr) return false;
   if (super->isInterface()) return true;
   TypeDesc* sub = typeEntry(td, record->subtypeIndex);
-  if (sub == nullptr) return false;
+  if (sub == nullptr) {
+    // The value's class cannot be loaded (our library may lack a class the
+    // code names only where it never runs): no object of it can reach the
+    // code the check guards, and code that makes one meets the missing class.
+    StandardExceptions::clearPending(ee);
+    return true;
+  }
   if (isSubclass(sub, super)) return true;
   // The check's message is a reference of the class's own component, as the
   // compiler's recorded errors are.

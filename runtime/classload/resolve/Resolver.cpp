@@ -493,11 +493,24 @@ bool Resolver::isMemberAccessible(uint64_t accessor, const ResolvedMember& membe
   return isMagicAccessor(accessor);
 }
 
+namespace {
+
+// A class the compiler refused (it failed verification, say) lost its
+// members: looking one up would answer NoSuchFieldError or NoSuchMethodError
+// where the class's own error is due, so the class is linked first, which
+// raises it.
+bool linkedFirst(thread::ExecEnv* ee, ClassOrInterfTypeDesc* td) noexcept {
+  if (!td->hasModifier(typedesc::mods::VERIFY_ERROR)) return true;
+  return ClassLinking::link(ee, td);
+}
+
+}  // namespace
+
 ResolvedMember* Resolver::resolveField(thread::ExecEnv* ee, ResolvedMember* out, uint64_t accessor,
                                        uint64_t referenced, const char* name,
                                        const char* descriptor) noexcept {
   ClassOrInterfTypeDesc* td = descriptorOf(ee, referenced);
-  if (td == nullptr) return nullptr;
+  if (td == nullptr || !linkedFirst(ee, td)) return nullptr;
   if (findField(out, td, name, descriptor) == nullptr) {
     ClassLoadingErrors::raise(ee, "java.lang.NoSuchFieldError", name);
     return nullptr;
@@ -516,7 +529,7 @@ ResolvedMember* Resolver::resolveMethod(thread::ExecEnv* ee, ResolvedMember* out
                                         const char* descriptor) noexcept {
   const bool isArray = ClassObject::isArray(ClassObject::fromReference(referenced));
   ClassOrInterfTypeDesc* td = descriptorOf(ee, referenced);
-  if (td == nullptr) return nullptr;
+  if (td == nullptr || !linkedFirst(ee, td)) return nullptr;
   const bool isInterface = td->asTypeDesc()->isInterface();
   if (!isArray && interfaceRef != isInterface) {
     ClassLoadingErrors::raise(ee, "java.lang.IncompatibleClassChangeError", nameOf(referenced));

@@ -54,6 +54,13 @@ class FakeModel : public VerifierClassModel {
   bool isPlaceholder(ClassId c) override { return classes[static_cast<size_t>(c)].placeholder; }
   bool isSubclassLoaded(ClassId c) override { return classes[static_cast<size_t>(c)].deferred; }
   std::string_view nameOf(ClassId c) override { return classes[static_cast<size_t>(c)].name; }
+  // The lattice asks nothing about members: the hierarchy declares none.
+  std::vector<ClassId> interfacesOf(ClassId) override { return {}; }
+  MemberInfo findMemberInSupers(ClassId, std::string_view, std::string_view, bool) override {
+    return {};
+  }
+  bool samePackage(ClassId, ClassId) override { return true; }
+  ClassId hostClass(ClassId) override { return kNoClass; }
 };
 
 class VerificationTypeTest : public ::testing::Test {
