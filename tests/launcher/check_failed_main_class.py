@@ -63,7 +63,15 @@ with tempfile.TemporaryDirectory() as work:
     struct.pack_into(">ii", data, bounds, 3, 1)
     with open(path, "wb") as f:
         f.write(data)
+    # The verifier refuses the method first, as java's does: VerifyError.
     ours = run(qrun, switch)
+    expect(ours.returncode == 1 and ours.stdout == "" and
+           ours.stderr.startswith('Exception in thread "main" java.lang.VerifyError: ') and
+           "tableswitch" in ours.stderr and "Could not find the main class" not in ours.stderr,
+           f"malformed switch table, verified: {ours.returncode} {ours.stderr!r}")
+    # Unverified, the compiler's refusal carries its reason.
+    ours = subprocess.run([qrun, "-Xverify:none", "-cp", switch, "Main"], capture_output=True,
+                          text=True, env={"PATH": "/usr/bin:/bin", "LC_ALL": "C"}, timeout=120)
     chain = [line for line in ours.stderr.split("\n")
              if line.startswith(("Exception in thread", "Caused by: "))]
     expect(ours.returncode == 1 and ours.stdout == "" and
@@ -71,7 +79,7 @@ with tempfile.TemporaryDirectory() as work:
                          'JIT compiler failed to compile Main'] and
            any("Malformed switch table" in line for line in chain) and
            "Could not find the main class" not in ours.stderr,
-           f"malformed switch table: {ours.returncode} {ours.stderr!r}")
+           f"malformed switch table, unverified: {ours.returncode} {ours.stderr!r}")
 
     # Found or not, with java's launcher as the judge.
     good = os.path.join(work, "good")
