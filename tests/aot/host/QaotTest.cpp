@@ -307,7 +307,7 @@ TEST(Qaot, MutatedClassFilesEndInAnErrorOrAModuleNeverInASignal) {
   std::mt19937 random(40);
   std::vector<std::string> names;
   for (int i = 0; i < rounds; ++i) {
-    char digits[8];
+    char digits[16];
     std::snprintf(digits, sizeof digits, "%04d", i);
     const std::string name = "m/C" + std::string(digits);
     std::vector<uint8_t> bytes = seed;
