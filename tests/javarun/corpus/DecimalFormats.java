@@ -2,12 +2,14 @@ import java.math.BigDecimal;
 import java.math.BigInteger;
 import java.math.RoundingMode;
 import java.text.AttributedCharacterIterator;
+import java.text.ChoiceFormat;
 import java.text.DecimalFormat;
 import java.text.DecimalFormatSymbols;
 import java.text.FieldPosition;
 import java.text.NumberFormat;
 import java.text.ParseException;
 import java.text.ParsePosition;
+import java.util.Currency;
 import java.util.Locale;
 import java.util.Map;
 import java.util.Random;
@@ -62,6 +64,7 @@ public class DecimalFormats {
     fields();
     locales();
     setters();
+    currencies();
     seeded(seed, count);
   }
 
@@ -319,6 +322,79 @@ public class DecimalFormats {
         + NumberFormat.getIntegerInstance().format(2.5) + " "
         + new DecimalFormatSymbols().getDecimalSeparator());
     Locale.setDefault(saved);
+  }
+
+  static String currencyOf(DecimalFormatSymbols s) {
+    return s.getCurrency() + " [" + s.getCurrencySymbol() + "][" + s.getInternationalCurrencySymbol()
+        + "]";
+  }
+
+  /** The Currency members of the symbols and the formats, with each locale's currency. */
+  static void currencies() {
+    System.out.println("== currencies");
+    Locale[] locales = {Locale.ROOT, Locale.ENGLISH, Locale.US, Locale.GERMANY, Locale.JAPAN,
+        new Locale("en", "JP"), new Locale("de", "CH"), new Locale("fr", "CH"),
+        new Locale("", "AQ"), new Locale("xx", "YY"), new Locale("th", "TH", "TH"),
+        new Locale("hi", "IN"), new Locale("es", "ES")};
+    Currency eur = Currency.getInstance("EUR");
+    Currency jpy = Currency.getInstance("JPY");
+    for (Locale l : locales) {
+      DecimalFormatSymbols s = DecimalFormatSymbols.getInstance(l);
+      NumberFormat f = NumberFormat.getCurrencyInstance(l);
+      StringBuilder b = new StringBuilder(" " + l + ": " + currencyOf(s) + " " + f.getCurrency()
+          + " " + f.format(-1234.567));
+      s.setCurrency(jpy);
+      b.append(" | jpy ").append(currencyOf(s));
+      f.setCurrency(eur);
+      b.append(" | eur ").append(f.getCurrency()).append(' ').append(f.format(-1234.567))
+          .append(' ').append(f.getMaximumFractionDigits()).append(' ')
+          .append(currencyOf(((DecimalFormat) f).getDecimalFormatSymbols()));
+      System.out.println(b);
+    }
+    DecimalFormatSymbols s = DecimalFormatSymbols.getInstance(Locale.US);
+    s.setInternationalCurrencySymbol("GBP");
+    System.out.println(" intl GBP " + currencyOf(s));
+    s.setInternationalCurrencySymbol("bogus");
+    System.out.println(" intl bogus " + currencyOf(s));
+    s.setCurrencySymbol("$$");
+    System.out.println(" symbol $$ " + currencyOf(s));
+    s.setCurrency(Currency.getInstance("CHF"));
+    DecimalFormatSymbols c = (DecimalFormatSymbols) s.clone();
+    c.setCurrency(eur);
+    System.out.println(" clone " + currencyOf(s) + " " + currencyOf(c) + " "
+        + s.equals(c) + " " + s.equals(DecimalFormatSymbols.getInstance(Locale.US)));
+    try {
+      s.setCurrency(null);
+    } catch (NullPointerException e) {
+      System.out.println(" symbols null: NPE " + currencyOf(s));
+    }
+    DecimalFormat d = new DecimalFormat("\u00a4#,##0.00;\u00a4\u00a4 -#", US);
+    d.setCurrency(jpy);
+    System.out.println(" pattern " + d.getCurrency() + " " + d.format(12.5) + " " + d.format(-12.5)
+        + " " + d.toPattern() + " " + d.getMinimumFractionDigits());
+    d.setDecimalFormatSymbols(DecimalFormatSymbols.getInstance(Locale.GERMANY));
+    System.out.println(" new symbols " + d.getCurrency() + " " + d.format(12.5));
+    DecimalFormat n = new DecimalFormat("#,##0.0 'x'", US);
+    n.setCurrency(eur);
+    System.out.println(" number " + n.getCurrency() + " " + n.format(1234.5) + " "
+        + currencyOf(n.getDecimalFormatSymbols()));
+    try {
+      n.setCurrency(null);
+      System.out.println(" format null: ok " + n.getCurrency());
+    } catch (NullPointerException e) {
+      System.out.println(" format null: NPE");
+    }
+    ChoiceFormat choice = new ChoiceFormat("0#none|1#some");
+    try {
+      System.out.println(" choice " + choice.getCurrency());
+    } catch (UnsupportedOperationException e) {
+      System.out.println(" choice get: " + e);
+    }
+    try {
+      choice.setCurrency(eur);
+    } catch (UnsupportedOperationException e) {
+      System.out.println(" choice set: " + e);
+    }
   }
 
   static void setters() {

@@ -7,6 +7,7 @@ import java.io.StringReader;
 import java.math.BigDecimal;
 import java.math.BigInteger;
 import java.util.InputMismatchException;
+import java.util.Locale;
 import java.util.NoSuchElementException;
 import java.util.Scanner;
 import java.util.regex.MatchResult;
@@ -453,8 +454,63 @@ public class ScannerTables {
     }
   }
 
+  /** What a scanner over one token in a locale answers for one token kind. */
+  static String localeKind(Locale l, String token, String kind) {
+    Scanner s = new Scanner(token).useLocale(l);
+    try {
+      if (kind.equals("int")) {
+        return s.hasNextInt() ? String.valueOf(s.nextInt()) : "-";
+      } else if (kind.equals("double")) {
+        return s.hasNextDouble() ? String.valueOf(s.nextDouble()) : "-";
+      } else if (kind.equals("decimal")) {
+        return s.hasNextBigDecimal() ? String.valueOf(s.nextBigDecimal()) : "-";
+      } else if (kind.equals("nextFloat")) {
+        return String.valueOf(s.nextFloat());
+      }
+      return String.valueOf(s.nextLong());
+    } catch (RuntimeException e) {
+      return e.getClass().getSimpleName();
+    }
+  }
+
+  /**
+   * Number tokens in locales with other separators (de_DE, fr_FR's no-break space), a negative
+   * suffix (ar_EG) and other digits (hi_IN, th_TH_TH): every token in every locale.
+   */
+  static void localeTable() {
+    System.out.println("== locales");
+    Locale[] locales = {Locale.US, Locale.GERMANY, Locale.FRANCE, new Locale("hi", "IN"),
+        new Locale("ar", "EG"), new Locale("th", "TH", "TH")};
+    String[] tokens = {"1,234", "1.234", "1.234,5", "1\u00a0234,5", "-12", "12-",
+        "\u0967\u0968\u0969", "-\u0967,\u0968\u0969\u0966", "\u0e51\u0e52.\u0e53", "3,5",
+        "NaN", "\uFFFD", "-\u221E", "\u221E-", "-Infinity", "1,5e2", "1.5E-2", "0x1.8p1", "+7",
+        "12,34", "1,2345"};
+    String[] kinds = {"int", "double", "decimal", "nextFloat", "nextLong"};
+    for (Locale l : locales) {
+      Scanner s = new Scanner("");
+      System.out.println(" " + l + " " + (s.useLocale(l) == s) + " " + s.locale());
+      System.out.println("  " + s);
+      for (String t : tokens) {
+        StringBuilder line = new StringBuilder("  " + show(t));
+        for (String k : kinds) {
+          line.append(' ').append(k).append(':').append(localeKind(l, t, k));
+        }
+        System.out.println(line);
+      }
+    }
+    Scanner s = new Scanner("1.234,5 7").useLocale(Locale.GERMANY);
+    System.out.println(" german then reset: " + s.nextDouble() + " " + s.reset().locale() + " "
+        + s.nextInt());
+    try {
+      s.useLocale(null);
+    } catch (NullPointerException e) {
+      System.out.println(" null locale: NPE");
+    }
+  }
+
   public static void main(String[] args) throws IOException {
     tokenTable();
+    localeTable();
     scripts(false);
     scripts(true);
     longInput();

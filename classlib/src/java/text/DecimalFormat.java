@@ -676,6 +676,26 @@ public class DecimalFormat extends NumberFormat {
     expandAffixes();
   }
 
+  /** The currency of this format's symbols. */
+  @Override
+  public java.util.Currency getCurrency() {
+    return symbols.getCurrency();
+  }
+
+  /**
+   * Sets the currency of this format's symbols, and in a currency format the affixes that show
+   * it. The fraction digits stay as they are.
+   */
+  @Override
+  public void setCurrency(java.util.Currency currency) {
+    if (currency != symbols.getCurrency()) {
+      symbols.setCurrency(currency);
+      if (isCurrencyFormat) {
+        expandAffixes();
+      }
+    }
+  }
+
   public String getPositivePrefix() {
     return positivePrefix;
   }

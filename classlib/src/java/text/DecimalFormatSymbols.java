@@ -2,6 +2,7 @@ package java.text;
 
 import com.corvantis.vex.data.text.NumberLocaleData;
 import java.io.Serializable;
+import java.util.Currency;
 import java.util.Locale;
 
 /** The characters and texts a DecimalFormat writes and reads, per locale. */
@@ -20,6 +21,7 @@ public class DecimalFormatSymbols implements Cloneable, Serializable {
   private char minusSign;
   private String currencySymbol;
   private String intlCurrencySymbol;
+  private Currency currency;
   private char monetarySeparator;
   private String exponentSeparator;
   private final Locale locale;
@@ -45,6 +47,35 @@ public class DecimalFormatSymbols implements Cloneable, Serializable {
     monetarySeparator = r[NumberLocaleData.MONETARY_DECIMAL_SEPARATOR].charAt(0);
     currencySymbol = r[NumberLocaleData.CURRENCY_SYMBOL];
     intlCurrencySymbol = r[NumberLocaleData.INTERNATIONAL_CURRENCY_SYMBOL];
+    // The currency is the country's; the record, which may be a parent locale's, gives the
+    // symbols only when it names the same currency (en_JP's record is en's, its currency JPY).
+    Currency ofCountry = countryCurrency(locale);
+    if (ofCountry != null && !ofCountry.getCurrencyCode().equals(intlCurrencySymbol)) {
+      intlCurrencySymbol = ofCountry.getCurrencyCode();
+      currencySymbol = ofCountry.getSymbol(locale);
+    }
+    currency = ofCountry != null ? ofCountry : currencyOfCode(intlCurrencySymbol);
+  }
+
+  /** The currency of the locale's country; null without a country or for a country without. */
+  private static Currency countryCurrency(Locale locale) {
+    if (locale.getCountry().isEmpty()) {
+      return null;
+    }
+    try {
+      return Currency.getInstance(locale);
+    } catch (IllegalArgumentException e) {
+      return null;
+    }
+  }
+
+  /** The currency of an ISO 4217 code; null for a text that is not one. */
+  private static Currency currencyOfCode(String code) {
+    try {
+      return Currency.getInstance(code);
+    } catch (IllegalArgumentException e) {
+      return null;
+    }
   }
 
   public static Locale[] getAvailableLocales() {
@@ -151,8 +182,31 @@ public class DecimalFormatSymbols implements Cloneable, Serializable {
     return intlCurrencySymbol;
   }
 
+  /**
+   * Sets the ISO 4217 code; a valid code also sets the currency and the currency symbol (the
+   * currency's symbol in these symbols' locale), any other text leaves no currency.
+   */
   public void setInternationalCurrencySymbol(String currencyCode) {
     intlCurrencySymbol = currencyCode;
+    currency = currencyCode == null ? null : currencyOfCode(currencyCode);
+    if (currency != null) {
+      currencySymbol = currency.getSymbol(locale);
+    }
+  }
+
+  /** The currency of these symbols; null when the international symbol is no ISO 4217 code. */
+  public Currency getCurrency() {
+    return currency;
+  }
+
+  /** Sets the currency with its code and its symbol in these symbols' locale. */
+  public void setCurrency(Currency currency) {
+    if (currency == null) {
+      throw new NullPointerException();
+    }
+    this.currency = currency;
+    intlCurrencySymbol = currency.getCurrencyCode();
+    currencySymbol = currency.getSymbol(locale);
   }
 
   public char getMonetaryDecimalSeparator() {

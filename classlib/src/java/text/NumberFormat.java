@@ -136,12 +136,36 @@ public abstract class NumberFormat extends Format {
         break;
     }
     DecimalFormat format = new DecimalFormat(pattern, new DecimalFormatSymbols(locale));
+    if (style == CURRENCY_STYLE) {
+      fitFractionToCurrency(format);
+    }
     if (style == INTEGER_STYLE) {
       format.setMaximumFractionDigits(0);
       format.setDecimalSeparatorAlwaysShown(false);
       format.setParseIntegerOnly(true);
     }
     return format;
+  }
+
+  /**
+   * Gives a currency format its currency's fraction digits: the maximum becomes the currency's
+   * count, the minimum too when it was equal to the maximum, else it is capped at that count.
+   * The locale's pattern may be a parent locale's, made for another currency (en_JP's is en's).
+   */
+  private static void fitFractionToCurrency(DecimalFormat format) {
+    java.util.Currency currency = format.getCurrency();
+    int digits = currency == null ? -1 : currency.getDefaultFractionDigits();
+    if (digits < 0) {
+      return;
+    }
+    int min = format.getMinimumFractionDigits();
+    if (min == format.getMaximumFractionDigits()) {
+      format.setMinimumFractionDigits(digits);
+      format.setMaximumFractionDigits(digits);
+    } else {
+      format.setMinimumFractionDigits(Math.min(digits, min));
+      format.setMaximumFractionDigits(digits);
+    }
   }
 
   @Override
@@ -223,6 +247,16 @@ public abstract class NumberFormat extends Format {
     if (maximumFractionDigits < minimumFractionDigits) {
       maximumFractionDigits = minimumFractionDigits;
     }
+  }
+
+  /** The currency of this format; a subclass without one throws UnsupportedOperationException. */
+  public java.util.Currency getCurrency() {
+    throw new UnsupportedOperationException();
+  }
+
+  /** Sets the currency; a subclass without one throws UnsupportedOperationException. */
+  public void setCurrency(java.util.Currency currency) {
+    throw new UnsupportedOperationException();
   }
 
   public RoundingMode getRoundingMode() {

@@ -12,6 +12,9 @@ import java.io.StringReader;
 import java.io.UnsupportedEncodingException;
 import java.math.BigDecimal;
 import java.math.BigInteger;
+import java.text.DecimalFormat;
+import java.text.DecimalFormatSymbols;
+import java.text.NumberFormat;
 import java.util.regex.MatchResult;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
@@ -27,8 +30,9 @@ import java.util.regex.Pattern;
  * scans as one that delivers everything at once. The part of the buffer before the position is
  * dropped when the buffer is full.
  *
- * <p>Number syntax is that of the English number symbols (',' groups, '.' separates the
- * fraction, '-' prefixes negatives), which is what every locale carried by this library uses.
+ * <p>Number syntax follows the scanner's locale: its grouping and decimal separators, the
+ * prefixes and suffixes of its number format's positive and negative patterns, and its NaN and
+ * infinity texts. Digits are every Unicode decimal digit, whatever the locale's own digits.
  */
 public final class Scanner implements Iterator<String>, Closeable {
   private static final int BUFFER_SIZE = 1024;
@@ -40,16 +44,6 @@ public final class Scanner implements Iterator<String>, Closeable {
   private static final String LINE_SEPARATOR = "(\r\n|[\n\r\u2028\u2029\u0085])";
   private static final Pattern SEPARATOR = Pattern.compile(LINE_SEPARATOR);
   private static final Pattern LINE = Pattern.compile(".*" + LINE_SEPARATOR + "|.+$");
-
-  // The English number symbols, as regular expressions and as plain text.
-  private static final String GROUP_SEPARATOR = "\\x{2c}";
-  private static final String DECIMAL_SEPARATOR = "\\x{2e}";
-  private static final String POSITIVE_PREFIX = "";
-  private static final String NEGATIVE_PREFIX = "\\Q-\\E";
-  private static final String POSITIVE_SUFFIX = "";
-  private static final String NEGATIVE_SUFFIX = "";
-  private static final String NAN = "\\Q\uFFFD\\E";
-  private static final String INFINITY = "\\Q\u221E\\E";
 
   /** The characters read so far, seen by the matcher. */
   private final class Window implements CharSequence {
@@ -95,6 +89,18 @@ public final class Scanner implements Iterator<String>, Closeable {
 
   private Pattern delimPattern;
   private Locale locale;
+  // The locale's number symbols: the separators as characters and as regular expressions, the
+  // other texts as regular expressions.
+  private char groupChar;
+  private char decimalChar;
+  private String groupSeparator;
+  private String decimalSeparator;
+  private String positivePrefix;
+  private String negativePrefix;
+  private String positiveSuffix;
+  private String negativeSuffix;
+  private String nanString;
+  private String infinityString;
   private int defaultRadix = 10;
   private int radix = -1;
   private Pattern integerPattern;
@@ -111,7 +117,7 @@ public final class Scanner implements Iterator<String>, Closeable {
     this.source = reader;
     this.closeable = closeable;
     this.delimPattern = WHITESPACE;
-    this.locale = Locale.getDefault(Locale.Category.FORMAT);
+    useLocale(Locale.getDefault(Locale.Category.FORMAT));
     this.matcher = WHITESPACE.matcher(window);
     matcher.useTransparentBounds(true);
     matcher.useAnchoringBounds(false);
@@ -242,9 +248,9 @@ public final class Scanner implements Iterator<String>, Closeable {
     return "(?:(?i:[" + DIGITS.substring(1, r) + "])|[\\p{javaDigit}&&[^0]])";
   }
 
-  private static String numeral(int r) {
+  private String numeral(int r) {
     String digit = digit(r);
-    String grouped = "(?:" + non0Digit(r) + digit + "?" + digit + "?(?:" + GROUP_SEPARATOR
+    String grouped = "(?:" + non0Digit(r) + digit + "?" + digit + "?(?:" + groupSeparator
         + digit + digit + digit + ")+)";
     return "(?:(?:" + digit + "++)|" + grouped + ")";
   }
@@ -252,8 +258,8 @@ public final class Scanner implements Iterator<String>, Closeable {
   private Pattern integerPattern() {
     if (integerPattern == null) {
       String numeral = numeral(radix);
-      integerPattern = Pattern.compile("(?:[-+]?" + numeral + ")|(?:" + POSITIVE_PREFIX + numeral
-          + POSITIVE_SUFFIX + ")|(?:" + NEGATIVE_PREFIX + numeral + NEGATIVE_SUFFIX + ")");
+      integerPattern = Pattern.compile("(?:[-+]?" + numeral + ")|(?:" + positivePrefix + numeral
+          + positiveSuffix + ")|(?:" + negativePrefix + numeral + negativeSuffix + ")");
     }
     return integerPattern;
   }
@@ -262,15 +268,15 @@ public final class Scanner implements Iterator<String>, Closeable {
     String digit = digit(10);
     String numeral = numeral(10);
     String exponent = "(?:[eE][+-]?" + digit + "+)?";
-    String decimalNumeral = "(?:" + numeral + "|" + numeral + DECIMAL_SEPARATOR + digit + "*+|"
-        + DECIMAL_SEPARATOR + digit + "++)";
-    String decimal = "(?:[-+]?" + decimalNumeral + exponent + ")|(?:" + POSITIVE_PREFIX
-        + decimalNumeral + POSITIVE_SUFFIX + exponent + ")|(?:" + NEGATIVE_PREFIX
-        + decimalNumeral + NEGATIVE_SUFFIX + exponent + ")";
+    String decimalNumeral = "(?:" + numeral + "|" + numeral + decimalSeparator + digit + "*+|"
+        + decimalSeparator + digit + "++)";
+    String decimal = "(?:[-+]?" + decimalNumeral + exponent + ")|(?:" + positivePrefix
+        + decimalNumeral + positiveSuffix + exponent + ")|(?:" + negativePrefix
+        + decimalNumeral + negativeSuffix + exponent + ")";
     String hexFloat = "[-+]?0[xX][0-9a-fA-F]*\\.[0-9a-fA-F]+(?:[pP][-+]?[0-9]+)?";
-    String nonNumber = "(?:NaN|" + NAN + "|Infinity|" + INFINITY + ")";
-    String signedNonNumber = "(?:[-+]?" + nonNumber + ")|(?:" + POSITIVE_PREFIX + nonNumber
-        + POSITIVE_SUFFIX + ")|(?:" + NEGATIVE_PREFIX + nonNumber + NEGATIVE_SUFFIX + ")";
+    String nonNumber = "(?:NaN|" + nanString + "|Infinity|" + infinityString + ")";
+    String signedNonNumber = "(?:[-+]?" + nonNumber + ")|(?:" + positivePrefix + nonNumber
+        + positiveSuffix + ")|(?:" + negativePrefix + nonNumber + negativeSuffix + ")";
     floatPattern = Pattern.compile(decimal + "|" + hexFloat + "|" + signedNonNumber);
     decimalPattern = Pattern.compile(decimal);
   }
@@ -306,14 +312,22 @@ public final class Scanner implements Iterator<String>, Closeable {
     return sb == null ? s : sb.toString();
   }
 
-  /** A matched integer token without its group separators, with a plain sign. */
-  private static String integerText(String token) {
-    return token.replace(",", "");
+  /** A matched integer token without its group separators. */
+  private String integerText(String token) {
+    return token.replace(String.valueOf(groupChar), "");
   }
 
-  /** A matched float token as Double.parseDouble and BigDecimal read it. */
-  private static String floatText(String token) {
-    return asciiDigits(token.replace(",", ""));
+  /**
+   * A matched float token as Double.parseDouble and BigDecimal read it: without group separators,
+   * with '.' for the decimal separator and ASCII digits. A hexadecimal token is treated alike, as
+   * java does (in a locale that groups with '.', "0x1.8p1" reads as 0x18p1).
+   */
+  private String floatText(String token) {
+    String s = token.replace(String.valueOf(groupChar), "");
+    if (decimalChar != '.') {
+      s = s.replace(decimalChar, '.');
+    }
+    return asciiDigits(s);
   }
 
   // ---- buffer
@@ -567,6 +581,46 @@ public final class Scanner implements Iterator<String>, Closeable {
     return locale;
   }
 
+  /**
+   * Takes the number syntax of a locale: its separators and NaN and infinity texts from its
+   * DecimalFormatSymbols, the affixes of negative and positive numbers from its number format.
+   */
+  public Scanner useLocale(Locale locale) {
+    if (locale.equals(this.locale)) {
+      return this;
+    }
+    this.locale = locale;
+    DecimalFormatSymbols symbols = DecimalFormatSymbols.getInstance(locale);
+    NumberFormat format = NumberFormat.getNumberInstance(locale);
+    groupChar = symbols.getGroupingSeparator();
+    decimalChar = symbols.getDecimalSeparator();
+    groupSeparator = "\\x{" + Integer.toHexString(groupChar) + "}";
+    decimalSeparator = "\\x{" + Integer.toHexString(decimalChar) + "}";
+    nanString = quoted(symbols.getNaN());
+    infinityString = quoted(symbols.getInfinity());
+    if (format instanceof DecimalFormat) {
+      DecimalFormat decimal = (DecimalFormat) format;
+      positivePrefix = quoted(decimal.getPositivePrefix());
+      negativePrefix = quoted(decimal.getNegativePrefix());
+      positiveSuffix = quoted(decimal.getPositiveSuffix());
+      negativeSuffix = quoted(decimal.getNegativeSuffix());
+    } else {
+      positivePrefix = "";
+      negativePrefix = quoted(String.valueOf(symbols.getMinusSign()));
+      positiveSuffix = "";
+      negativeSuffix = "";
+    }
+    integerPattern = null;
+    floatPattern = null;
+    decimalPattern = null;
+    return this;
+  }
+
+  /** A literal text as a regular expression; the empty text stays empty. */
+  private static String quoted(String text) {
+    return text.isEmpty() ? "" : "\\Q" + text + "\\E";
+  }
+
   public int radix() {
     return defaultRadix;
   }
@@ -592,7 +646,7 @@ public final class Scanner implements Iterator<String>, Closeable {
 
   public Scanner reset() {
     delimPattern = WHITESPACE;
-    locale = Locale.getDefault(Locale.Category.FORMAT);
+    useLocale(Locale.getDefault(Locale.Category.FORMAT));
     useRadix(10);
     clearCaches();
     return this;
@@ -601,11 +655,11 @@ public final class Scanner implements Iterator<String>, Closeable {
   public String toString() {
     return "java.util.Scanner[delimiters=" + delimPattern + "][position=" + position
         + "][match valid=" + matchValid + "][need input=" + needInput + "][source closed="
-        + sourceClosed + "][skipped=" + skipped + "][group separator=" + GROUP_SEPARATOR
-        + "][decimal separator=" + DECIMAL_SEPARATOR + "][positive prefix=" + POSITIVE_PREFIX
-        + "][negative prefix=" + NEGATIVE_PREFIX + "][positive suffix=" + POSITIVE_SUFFIX
-        + "][negative suffix=" + NEGATIVE_SUFFIX + "][NaN string=" + NAN
-        + "][infinity string=" + INFINITY + "]";
+        + sourceClosed + "][skipped=" + skipped + "][group separator=" + groupSeparator
+        + "][decimal separator=" + decimalSeparator + "][positive prefix=" + positivePrefix
+        + "][negative prefix=" + negativePrefix + "][positive suffix=" + positiveSuffix
+        + "][negative suffix=" + negativeSuffix + "][NaN string=" + nanString
+        + "][infinity string=" + infinityString + "]";
   }
 
   public void remove() {

@@ -167,4 +167,176 @@ public final class SplittableRandom {
   public boolean nextBoolean() {
     return mix32(nextSeed()) < 0;
   }
+
+  // ---- streams: each element is the next draw of this generator, taken as the stream pulls it
+
+  private static final String BAD_SIZE = "size must be non-negative";
+  private static final String BAD_RANGE = "bound must be greater than origin";
+  private static final int STREAM_CHARACTERISTICS = Spliterator.SIZED | Spliterator.SUBSIZED
+      | Spliterator.NONNULL | Spliterator.IMMUTABLE;
+
+  private static void checkSize(long size) {
+    if (size < 0L) {
+      throw new IllegalArgumentException(BAD_SIZE);
+    }
+  }
+
+  /** Draws of nextInt(), or of nextInt(origin, bound) when ranged. */
+  private java.util.stream.IntStream intsOf(final long size, final boolean ranged,
+      final int origin, final int bound) {
+    Spliterator.OfInt s = new Spliterators.AbstractIntSpliterator(size, STREAM_CHARACTERISTICS) {
+      private long left = size;
+
+      @Override
+      public boolean tryAdvance(java.util.function.IntConsumer action) {
+        Objects.requireNonNull(action);
+        if (left <= 0L) {
+          return false;
+        }
+        left--;
+        action.accept(ranged ? boundedInt(nextInt(), origin, bound) : nextInt());
+        return true;
+      }
+
+      @Override
+      public long estimateSize() {
+        return left;
+      }
+
+      @Override
+      public Spliterator.OfInt trySplit() {
+        // a split would draw ahead of the elements not yet taken; streams here run in order
+        return null;
+      }
+    };
+    return java.util.stream.StreamSupport.intStream(s, false);
+  }
+
+  /** Draws of nextLong(), or of nextLong(origin, bound) when ranged. */
+  private java.util.stream.LongStream longsOf(final long size, final boolean ranged,
+      final long origin, final long bound) {
+    Spliterator.OfLong s = new Spliterators.AbstractLongSpliterator(size, STREAM_CHARACTERISTICS) {
+      private long left = size;
+
+      @Override
+      public boolean tryAdvance(java.util.function.LongConsumer action) {
+        Objects.requireNonNull(action);
+        if (left <= 0L) {
+          return false;
+        }
+        left--;
+        action.accept(ranged ? boundedLong(nextLong(), origin, bound) : nextLong());
+        return true;
+      }
+
+      @Override
+      public long estimateSize() {
+        return left;
+      }
+
+      @Override
+      public Spliterator.OfLong trySplit() {
+        return null;
+      }
+    };
+    return java.util.stream.StreamSupport.longStream(s, false);
+  }
+
+  /** Draws of nextDouble(), or of nextDouble(origin, bound) when ranged. */
+  private java.util.stream.DoubleStream doublesOf(final long size, final boolean ranged,
+      final double origin, final double bound) {
+    Spliterator.OfDouble s =
+        new Spliterators.AbstractDoubleSpliterator(size, STREAM_CHARACTERISTICS) {
+          private long left = size;
+
+          @Override
+          public boolean tryAdvance(java.util.function.DoubleConsumer action) {
+            Objects.requireNonNull(action);
+            if (left <= 0L) {
+              return false;
+            }
+            left--;
+            action.accept(ranged ? boundedDouble(nextDouble(), origin, bound) : nextDouble());
+            return true;
+          }
+
+          @Override
+          public long estimateSize() {
+            return left;
+          }
+
+          @Override
+          public Spliterator.OfDouble trySplit() {
+            return null;
+          }
+        };
+    return java.util.stream.StreamSupport.doubleStream(s, false);
+  }
+
+  private static void checkRange(double origin, double bound) {
+    if (!(origin < bound && bound - origin < Double.POSITIVE_INFINITY)) {
+      throw new IllegalArgumentException(BAD_RANGE);
+    }
+  }
+
+  public java.util.stream.IntStream ints(long streamSize) {
+    checkSize(streamSize);
+    return intsOf(streamSize, false, 0, 0);
+  }
+
+  public java.util.stream.IntStream ints() {
+    return intsOf(Long.MAX_VALUE, false, 0, 0);
+  }
+
+  public java.util.stream.IntStream ints(long streamSize, int origin, int bound) {
+    checkSize(streamSize);
+    if (origin >= bound) {
+      throw new IllegalArgumentException(BAD_RANGE);
+    }
+    return intsOf(streamSize, true, origin, bound);
+  }
+
+  public java.util.stream.IntStream ints(int origin, int bound) {
+    return ints(Long.MAX_VALUE, origin, bound);
+  }
+
+  public java.util.stream.LongStream longs(long streamSize) {
+    checkSize(streamSize);
+    return longsOf(streamSize, false, 0L, 0L);
+  }
+
+  public java.util.stream.LongStream longs() {
+    return longsOf(Long.MAX_VALUE, false, 0L, 0L);
+  }
+
+  public java.util.stream.LongStream longs(long streamSize, long origin, long bound) {
+    checkSize(streamSize);
+    if (origin >= bound) {
+      throw new IllegalArgumentException(BAD_RANGE);
+    }
+    return longsOf(streamSize, true, origin, bound);
+  }
+
+  public java.util.stream.LongStream longs(long origin, long bound) {
+    return longs(Long.MAX_VALUE, origin, bound);
+  }
+
+  public java.util.stream.DoubleStream doubles(long streamSize) {
+    checkSize(streamSize);
+    return doublesOf(streamSize, false, 0.0, 0.0);
+  }
+
+  public java.util.stream.DoubleStream doubles() {
+    return doublesOf(Long.MAX_VALUE, false, 0.0, 0.0);
+  }
+
+  public java.util.stream.DoubleStream doubles(long streamSize, double origin, double bound) {
+    checkSize(streamSize);
+    checkRange(origin, bound);
+    return doublesOf(streamSize, true, origin, bound);
+  }
+
+  public java.util.stream.DoubleStream doubles(double origin, double bound) {
+    return doubles(Long.MAX_VALUE, origin, bound);
+  }
 }
