@@ -142,7 +142,7 @@ Translation translateArguments(int argc, const char* const* argv,
     if (arg == "-jar") {
       if (i + 1 >= argc || argv[i + 1] == nullptr) {
         t.outcome = Translation::Outcome::kUsage;
-        t.message = "Error: -jar requires jar file specification";
+        t.message = "Error: -jar requires a jar file";
         return t;
       }
       t.jarFile = argv[++i];

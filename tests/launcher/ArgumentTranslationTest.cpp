@@ -96,13 +96,7 @@ TEST(QrunArguments, Table) {
        "",
        "[a][-b]",
        ""},
-      {{"-jar"},
-       nullptr,
-       Outcome::kUsage,
-       "",
-       "",
-       "",
-       "Error: -jar requires jar file specification"},
+      {{"-jar"}, nullptr, Outcome::kUsage, "", "", "", "Error: -jar requires a jar file"},
       {{"", "x"}, nullptr, Outcome::kRun, "[-Djava.class.path=.]", "", "[x]", ""},
   };
   for (const Case& c : cases) {

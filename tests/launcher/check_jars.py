@@ -118,7 +118,7 @@ with tempfile.TemporaryDirectory() as work:
         both(["-jar", jar], work, what=f"-jar {jar}")
     q = run([qrun, "-jar"], work)
     expect(q.returncode == 1 and q.stderr.startswith(
-        "Error: -jar requires jar file specification\nUsage: qrun") and "-jar" in q.stderr[45:],
+        "Error: -jar requires a jar file\nUsage: qrun") and "-jar" in q.stderr.split("\n", 1)[1],
         f"-jar alone: {q.returncode} {q.stderr!r}")
 
     # zip64: 70,000 entries (Python writes the zip64 end records), on -cp and through ZipFile.
